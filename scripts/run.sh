@@ -1,0 +1,10 @@
+#!/usr/bin/env bash
+# Sets up, builds and runs the player on the bundled game. Extra arguments go to the player.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/setup.sh
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build build -j "$(nproc)"
+GAME=build/game
+[ -d "$GAME" ] || GAME=tests/fixtures/scene
+exec build/vintrel --game "$GAME" "$@"
