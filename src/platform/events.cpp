@@ -69,6 +69,7 @@ ListenerId EventDispatcher::addEventListener(const std::string& type, EventListe
   // Keep order of addition within one priority; higher priorities first.
   auto pos = std::find_if(v.begin(), v.end(), [&](const auto& e) { return e->priority < entry->priority; });
   v.insert(pos, entry);
+  onListenerAdded(type, entry->id);
   return entry->id;
 }
 
@@ -127,6 +128,25 @@ void EventDispatcher::invoke(Event& event, bool capturePhase) {
     event.currentTarget_ = this;
     fn(event);
   }
+}
+
+bool EventDispatcher::invokeListener(ListenerId id, Event& event) {
+  std::shared_ptr<detail::ListenerTable> table = table_;
+  std::shared_ptr<detail::ListenerEntry> entry;
+  for (const auto& e : table->entries)
+    if (e->id == id) entry = e;
+  if (!entry || entry->removed || !table->alive) return false;
+  if (entry->hasOwner && entry->owner.expired()) {
+    table->remove(id);
+    return false;
+  }
+  if (entry->once) table->remove(id);
+  EventListener fn = entry->fn;
+  event.target_ = this;
+  event.currentTarget_ = this;
+  event.phase_ = EventPhase::AtTarget;
+  fn(event);
+  return true;
 }
 
 bool EventDispatcher::dispatchEvent(Event& event) {

@@ -168,6 +168,14 @@ class EventDispatcher : public std::enable_shared_from_this<EventDispatcher> {
 
   std::weak_ptr<detail::ListenerTable> listenerTable() const { return table_; }
 
+  // Calls one listener of this object (used by broadcasts such as "enterFrame"); false when the
+  // listener is gone.
+  bool invokeListener(ListenerId id, Event& event);
+
+ protected:
+  // Told of every listener added (display objects enrol in the enter-frame broadcast).
+  virtual void onListenerAdded(const std::string& type, ListenerId id) {}
+
  private:
   void invoke(Event& event, bool capturePhase);
   std::shared_ptr<detail::ListenerTable> table_;

@@ -11,10 +11,15 @@ namespace vintrel::utils {
 
 // Attribute text to number: surrounding white space ignored, a leading "0x"/"0X" reads
 // hexadecimal, decimal fractions and exponents accepted; the empty text gives 0; any other text
-// that is not wholly a number gives NaN.
+// that is not wholly a number gives NaN. An optional sign may stand first (also before "0x"), and
+// "Infinity" reads as the infinity, as in textToNumber.
 double readNumber(std::string_view text);
 // Same for an attribute that may be absent (absent reads as the empty text, so 0).
 inline double readNumber(const std::optional<std::string_view>& text) { return text ? readNumber(*text) : 0.0; }
+// Plain texts and C strings pick the text reading (without these, both forms above would match);
+// a null C string reads as absent.
+inline double readNumber(const std::string& text) { return readNumber(std::string_view(text)); }
+inline double readNumber(const char* text) { return text ? readNumber(std::string_view(text)) : 0.0; }
 
 // Truncated toward zero and wrapped to 32 bits; NaN and the infinities give 0.
 std::int32_t toInt32(double value);
@@ -26,14 +31,21 @@ inline std::uint32_t readUint32(std::string_view text) { return toUint32(readNum
 // The leading integer of a text (leading white space skipped, optional sign, "0x" hexadecimal,
 // digits up to the first other character; "12.7px" gives 12). NaN when no digit can be read.
 double readLeadingInt(std::string_view text);
-// The leading decimal number of a text ("1.5em" gives 1.5, ".5" gives 0.5, "1e3x" gives 1000).
-// NaN when no number can be read.
+// The leading decimal number of a text ("1.5em" gives 1.5, ".5" gives 0.5, "1e3x" gives 1000,
+// "Infinity" the infinity; leading white space skipped, optional sign). NaN when no number can be
+// read.
 double readLeadingFloat(std::string_view text);
 
 // Flags: the empty text gives the default; otherwise true exactly for "1" and "true".
 bool readFlag(std::string_view text, bool defaultValue = false);
 inline bool readFlag(const std::optional<std::string_view>& text, bool defaultValue = false) {
   return text ? readFlag(*text, defaultValue) : defaultValue;
+}
+inline bool readFlag(const std::string& text, bool defaultValue = false) {
+  return readFlag(std::string_view(text), defaultValue);
+}
+inline bool readFlag(const char* text, bool defaultValue = false) {
+  return text ? readFlag(std::string_view(text), defaultValue) : defaultValue;
 }
 
 // Number to text: the shortest decimal form that reads back as the same double; whole numbers

@@ -1,0 +1,108 @@
+#pragma once
+// Files of the game folder and of the save folder.
+//
+// Game data are read relative to one root folder. Every path that comes from data, settings or
+// saved games is resolved against the file that names it, normalised, and refused (with a trace
+// line) only when the result is absolute, names a URL scheme or leaves the game folder.
+//
+// Records are written into the save folder atomically: a temporary file in the same folder is
+// written, flushed and renamed over the old one, and the folder is flushed, so a crash or a full
+// disk never leaves a half-written record and never loses the previous one.
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vintrel::platform {
+
+// Resolves `path` against the folder of `requesterPath` and normalises it ("." and empty pieces
+// dropped, ".." taken back). `requesterPath` is a game-relative file ("lib/ui.alb") or folder
+// ("lib/", trailing slash); empty means the game folder itself. Returns the game-relative result
+// without a leading or trailing "/" ("" for the game folder itself), or nullopt with a trace line
+// when the path is absolute, names a URL scheme ("http:", "file:", "C:"), holds a NUL byte or
+// leaves the game folder. Asset addresses ("lib/a.alb:Symbol") must be split before resolving.
+std::optional<std::string> resolveGamePath(std::string_view requesterPath, std::string_view path);
+
+class GameFolder {
+ public:
+  explicit GameFolder(std::filesystem::path root);
+
+  const std::filesystem::path& root() const { return root_; }
+
+  // See resolveGamePath.
+  std::optional<std::string> resolve(std::string_view requesterPath, std::string_view path) const {
+    return resolveGamePath(requesterPath, path);
+  }
+
+  // The host path of a game-relative path (checked as by resolve from the game folder), for
+  // libraries that open files by name.
+  std::optional<std::filesystem::path> hostPath(std::string_view gamePath) const;
+
+  // Whole file contents. nullopt when the path is refused, the file is missing (quietly) or
+  // cannot be read (with a trace line).
+  std::optional<std::string> readText(std::string_view gamePath) const;
+  std::optional<std::vector<std::uint8_t>> readBytes(std::string_view gamePath) const;
+  // A regular file exists at the path.
+  bool exists(std::string_view gamePath) const;
+
+ private:
+  std::filesystem::path root_;
+};
+
+class SaveFolder {
+ public:
+  // The default folder: $XDG_DATA_HOME/vintrel when XDG_DATA_HOME is an absolute path, otherwise
+  // ~/.local/share/vintrel. Empty when no home folder can be found (every write then fails).
+  static std::filesystem::path defaultPath();
+
+  SaveFolder();
+  explicit SaveFolder(std::filesystem::path dir);
+
+  const std::filesystem::path& path() const { return dir_; }
+
+  // Record names: 1 to 200 characters of letters, digits, "_", "-" and "."; not starting with "."
+  // (so "." and ".." are refused, and so are our own temporary files) and holding no "..".
+  static bool isSafeName(std::string_view name);
+
+  // Replaces the record `name` with `bytes` atomically. The folder is created on demand. On any
+  // failure the previous record is left as it was, the temporary file is removed, a trace line is
+  // written and false is returned.
+  bool writeAtomic(std::string_view name, std::string_view bytes);
+  bool writeAtomic(std::string_view name, const std::vector<std::uint8_t>& bytes) {
+    return writeAtomic(name, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+  }
+
+  // The record's bytes; nullopt when the name is refused, the record is missing (quietly) or it
+  // cannot be read (with a trace line).
+  std::optional<std::string> read(std::string_view name) const;
+  // True when no record of that name is left afterwards (also when there was none).
+  bool remove(std::string_view name);
+  bool exists(std::string_view name) const;
+  // Renames a record, replacing any record named `to` (used to set a damaged record aside).
+  // False with a trace line when a name is refused, `from` is missing or the rename fails.
+  bool rename(std::string_view from, std::string_view to);
+  // Names of the records in the folder, sorted; temporary files and unsafe names are left out.
+  std::vector<std::string> list() const;
+
+  // Test hook: called in every writeAtomic after the temporary file is written and flushed and
+  // just before the rename; returning true makes that write fail there. nullptr removes it.
+  using BeforeRenameHook = std::function<bool(std::string_view name)>;
+  static void setBeforeRenameHook(BeforeRenameHook hook);
+
+ private:
+  std::filesystem::path dir_;
+};
+
+// Installs a before-rename hook for its lifetime (tests).
+class ScopedBeforeRenameHook {
+ public:
+  explicit ScopedBeforeRenameHook(SaveFolder::BeforeRenameHook hook) { SaveFolder::setBeforeRenameHook(std::move(hook)); }
+  ~ScopedBeforeRenameHook() { SaveFolder::setBeforeRenameHook(nullptr); }
+  ScopedBeforeRenameHook(const ScopedBeforeRenameHook&) = delete;
+  ScopedBeforeRenameHook& operator=(const ScopedBeforeRenameHook&) = delete;
+};
+
+}  // namespace vintrel::platform

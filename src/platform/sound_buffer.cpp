@@ -1,0 +1,285 @@
+// Decoding and encoding of sound buffers through libsndfile, from and to memory.
+#include <sndfile.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstring>
+#include <numbers>
+
+#include "platform/sound.h"
+#include "platform/trace.h"
+
+namespace vintrel::platform {
+
+namespace {
+
+std::atomic<std::uint64_t> g_nextBufferId{1};
+
+constexpr int kMaxSampleRate = 768000;
+constexpr int kMaxChannels = 64;
+
+// Read-only view of bytes for sf_open_virtual.
+struct MemoryReader {
+  const std::uint8_t* data;
+  sf_count_t size;
+  sf_count_t pos = 0;
+};
+
+sf_count_t readerLength(void* user) { return static_cast<MemoryReader*>(user)->size; }
+
+sf_count_t readerSeek(sf_count_t offset, int whence, void* user) {
+  auto* r = static_cast<MemoryReader*>(user);
+  sf_count_t base = whence == SEEK_CUR ? r->pos : whence == SEEK_END ? r->size : 0;
+  sf_count_t target = base + offset;
+  if (target < 0) target = 0;
+  if (target > r->size) target = r->size;
+  r->pos = target;
+  return r->pos;
+}
+
+sf_count_t readerRead(void* out, sf_count_t count, void* user) {
+  auto* r = static_cast<MemoryReader*>(user);
+  if (count <= 0 || r->pos >= r->size) return 0;
+  sf_count_t n = std::min(count, r->size - r->pos);
+  std::memcpy(out, r->data + r->pos, static_cast<std::size_t>(n));
+  r->pos += n;
+  return n;
+}
+
+sf_count_t readerWrite(const void*, sf_count_t, void*) { return 0; }
+sf_count_t readerTell(void* user) { return static_cast<MemoryReader*>(user)->pos; }
+
+// Growable bytes for encoding.
+struct MemoryWriter {
+  std::vector<std::uint8_t> data;
+  sf_count_t pos = 0;
+};
+
+sf_count_t writerLength(void* user) { return static_cast<sf_count_t>(static_cast<MemoryWriter*>(user)->data.size()); }
+
+sf_count_t writerSeek(sf_count_t offset, int whence, void* user) {
+  auto* w = static_cast<MemoryWriter*>(user);
+  auto size = static_cast<sf_count_t>(w->data.size());
+  sf_count_t base = whence == SEEK_CUR ? w->pos : whence == SEEK_END ? size : 0;
+  w->pos = std::max<sf_count_t>(0, base + offset);
+  return w->pos;
+}
+
+sf_count_t writerRead(void* out, sf_count_t count, void* user) {
+  auto* w = static_cast<MemoryWriter*>(user);
+  auto size = static_cast<sf_count_t>(w->data.size());
+  if (count <= 0 || w->pos >= size) return 0;
+  sf_count_t n = std::min(count, size - w->pos);
+  std::memcpy(out, w->data.data() + w->pos, static_cast<std::size_t>(n));
+  w->pos += n;
+  return n;
+}
+
+sf_count_t writerWrite(const void* in, sf_count_t count, void* user) {
+  auto* w = static_cast<MemoryWriter*>(user);
+  if (count <= 0) return 0;
+  auto end = static_cast<std::size_t>(w->pos + count);
+  if (end > w->data.size()) w->data.resize(end);
+  std::memcpy(w->data.data() + w->pos, in, static_cast<std::size_t>(count));
+  w->pos += count;
+  return count;
+}
+
+sf_count_t writerTell(void* user) { return static_cast<MemoryWriter*>(user)->pos; }
+
+std::string describe(std::string_view name) { return name.empty() ? std::string("<memory>") : std::string(name); }
+
+SoundBuffer::Ptr failDecode(std::string_view name, std::string_view reason) {
+  Trace::warning("Sound could not be decoded (" + describe(name) + "): " + std::string(reason));
+  return SoundBuffer::silent();
+}
+
+bool validShape(std::size_t samples, int channels, int sampleRate, const char* what) {
+  if (channels < 1 || channels > kMaxChannels || sampleRate < 1 || sampleRate > kMaxSampleRate ||
+      samples % static_cast<std::size_t>(channels) != 0) {
+    Trace::warning(std::string("Sound buffer not made from ") + what + ": " + std::to_string(samples) +
+                   " samples, " + std::to_string(channels) + " channels, " + std::to_string(sampleRate) + " Hz");
+    return false;
+  }
+  return true;
+}
+
+// The inverse of libsndfile's 16-bit to float scaling (1 / 32768), so 16-bit data reads back
+// exactly; NaN becomes silence and the range is clipped, never wrapped.
+std::int16_t toInt16(float v) {
+  if (!(v == v)) return 0;
+  long s = std::lround(static_cast<double>(std::clamp(v, -1.0f, 1.0f)) * 32768.0);
+  return static_cast<std::int16_t>(std::clamp<long>(s, -32768, 32767));
+}
+
+}  // namespace
+
+SoundBuffer::SoundBuffer(Token, SampleFormat format, int channels, int sampleRate, std::vector<std::int16_t> i16,
+                         std::vector<float> f32)
+    : format_(format),
+      channels_(channels),
+      sampleRate_(sampleRate),
+      frames_(0),
+      int16_(std::move(i16)),
+      float_(std::move(f32)),
+      id_(g_nextBufferId.fetch_add(1)) {
+  std::size_t samples = format_ == SampleFormat::Int16 ? int16_.size() : float_.size();
+  if (channels_ > 0) frames_ = static_cast<std::int64_t>(samples / static_cast<std::size_t>(channels_));
+}
+
+float SoundBuffer::sample(std::int64_t frame, int channel) const {
+  if (frame < 0 || frame >= frames_ || channel < 0 || channel >= channels_) return 0.0f;
+  std::size_t i = static_cast<std::size_t>(frame) * static_cast<std::size_t>(channels_) + static_cast<std::size_t>(channel);
+  if (format_ == SampleFormat::Int16) return static_cast<float>(int16_[i]) / 32768.0f;
+  return float_[i];
+}
+
+SoundBuffer::Ptr SoundBuffer::silent() {
+  static const Ptr empty = std::make_shared<const SoundBuffer>(Token{}, SampleFormat::Int16, 1, 44100,
+                                                               std::vector<std::int16_t>{}, std::vector<float>{});
+  return empty;
+}
+
+SoundBuffer::Ptr SoundBuffer::fromSamples(std::vector<float> interleaved, int channels, int sampleRate) {
+  if (!validShape(interleaved.size(), channels, sampleRate, "float samples")) return silent();
+  return std::make_shared<const SoundBuffer>(Token{}, SampleFormat::Float32, channels, sampleRate,
+                                             std::vector<std::int16_t>{}, std::move(interleaved));
+}
+
+SoundBuffer::Ptr SoundBuffer::fromSamples(std::vector<std::int16_t> interleaved, int channels, int sampleRate) {
+  if (!validShape(interleaved.size(), channels, sampleRate, "16-bit samples")) return silent();
+  return std::make_shared<const SoundBuffer>(Token{}, SampleFormat::Int16, channels, sampleRate,
+                                             std::move(interleaved), std::vector<float>{});
+}
+
+SoundBuffer::Ptr SoundBuffer::tone(double frequencyHz, double durationMs, int sampleRate, double amplitude,
+                                   int channels) {
+  if (!(durationMs > 0) || !(sampleRate >= 1 && sampleRate <= kMaxSampleRate) || channels < 1 ||
+      channels > kMaxChannels || !std::isfinite(frequencyHz) || !std::isfinite(amplitude)) {
+    Trace::warning("Sound tone not made: " + std::to_string(frequencyHz) + " Hz, " + std::to_string(durationMs) +
+                   " ms");
+    return silent();
+  }
+  double framesD = std::round(durationMs * sampleRate / 1000.0);
+  if (framesD * channels > static_cast<double>(kMaxDecodedSamples)) framesD = std::floor(static_cast<double>(kMaxDecodedSamples) / channels);
+  auto frames = static_cast<std::int64_t>(framesD);
+  amplitude = std::clamp(amplitude, 0.0, 1.0);
+  // Ramps of 5 ms (at most a quarter of the tone) keep the ends free of clicks.
+  std::int64_t ramp = std::min<std::int64_t>(sampleRate / 200, frames / 4);
+  std::vector<std::int16_t> out(static_cast<std::size_t>(frames * channels));
+  for (std::int64_t i = 0; i < frames; ++i) {
+    double env = 1.0;
+    if (ramp > 0 && i < ramp) env = static_cast<double>(i) / ramp;
+    if (ramp > 0 && frames - 1 - i < ramp) env = std::min(env, static_cast<double>(frames - 1 - i) / ramp);
+    double v = amplitude * env * std::sin(2.0 * std::numbers::pi * frequencyHz * static_cast<double>(i) / sampleRate);
+    auto s = toInt16(static_cast<float>(v));
+    for (int c = 0; c < channels; ++c) out[static_cast<std::size_t>(i * channels + c)] = s;
+  }
+  return fromSamples(std::move(out), channels, sampleRate);
+}
+
+SoundBuffer::Ptr SoundBuffer::decode(const void* data, std::size_t size, std::string_view name) {
+  return decode(std::span<const std::uint8_t>(static_cast<const std::uint8_t*>(data), size), name);
+}
+
+SoundBuffer::Ptr SoundBuffer::decode(std::span<const std::uint8_t> bytes, std::string_view name) {
+  if (bytes.empty()) return failDecode(name, "no data");
+  MemoryReader reader{bytes.data(), static_cast<sf_count_t>(bytes.size())};
+  SF_VIRTUAL_IO io{readerLength, readerSeek, readerRead, readerWrite, readerTell};
+  SF_INFO info{};
+  SNDFILE* file = sf_open_virtual(&io, SFM_READ, &info, &reader);
+  if (!file) return failDecode(name, sf_strerror(nullptr));
+  struct Closer {
+    SNDFILE* f;
+    ~Closer() { sf_close(f); }
+  } closer{file};
+
+  if (info.channels < 1 || info.channels > kMaxChannels || info.samplerate < 1 || info.samplerate > kMaxSampleRate)
+    return failDecode(name, "unsupported shape: " + std::to_string(info.channels) + " channels, " +
+                                std::to_string(info.samplerate) + " Hz");
+
+  const std::int64_t channels = info.channels;
+  const std::int64_t maxFrames = kMaxDecodedSamples / channels;
+  std::vector<std::int16_t> samples;
+  // Reserve from the header only within reason: the header may lie.
+  if (info.frames > 0) samples.reserve(static_cast<std::size_t>(std::min<std::int64_t>(info.frames, std::min<std::int64_t>(maxFrames, 1 << 22)) * channels));
+  constexpr sf_count_t kChunk = 4096;
+  // Read as normalised floats (every format decodes to [-1, 1] that way, where 16-bit reads of
+  // float sources would be scaled by the file's peak) and keep 16 bits.
+  std::vector<float> chunk(static_cast<std::size_t>(kChunk * channels));
+  std::int64_t frames = 0;
+  bool cut = false;
+  for (;;) {
+    sf_count_t want = kChunk;
+    if (frames + want > maxFrames) want = maxFrames - frames;
+    if (want <= 0) {
+      float probe[kMaxChannels];
+      cut = sf_readf_float(file, probe, 1) > 0;
+      break;
+    }
+    sf_count_t got = sf_readf_float(file, chunk.data(), want);
+    if (got <= 0) break;
+    for (std::int64_t i = 0; i < got * channels; ++i) samples.push_back(toInt16(chunk[static_cast<std::size_t>(i)]));
+    frames += got;
+  }
+  if (frames == 0) return failDecode(name, "no audio frames");
+  if (cut) Trace::warning("Sound cut to " + std::to_string(frames) + " frames (" + describe(name) + ")");
+  samples.shrink_to_fit();
+  return fromSamples(std::move(samples), info.channels, info.samplerate);
+}
+
+std::vector<std::uint8_t> encodeSound(const SoundBuffer& buffer, SoundFileFormat format, double quality) {
+  const char* kind = format == SoundFileFormat::Wav ? "WAV" : format == SoundFileFormat::Ogg ? "Ogg" : "FLAC";
+  if (buffer.empty()) {
+    Trace::warning(std::string("Sound not encoded as ") + kind + ": the buffer is empty");
+    return {};
+  }
+  SF_INFO info{};
+  info.channels = buffer.channels();
+  info.samplerate = buffer.sampleRate();
+  switch (format) {
+    case SoundFileFormat::Wav: info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16; break;
+    case SoundFileFormat::Ogg: info.format = SF_FORMAT_OGG | SF_FORMAT_VORBIS; break;
+    case SoundFileFormat::Flac: info.format = SF_FORMAT_FLAC | SF_FORMAT_PCM_16; break;
+  }
+  if (!sf_format_check(&info)) {
+    Trace::warning(std::string("Sound not encoded as ") + kind + ": format not supported for " +
+                   std::to_string(info.channels) + " channels at " + std::to_string(info.samplerate) + " Hz");
+    return {};
+  }
+  MemoryWriter writer;
+  SF_VIRTUAL_IO io{writerLength, writerSeek, writerRead, writerWrite, writerTell};
+  SNDFILE* file = sf_open_virtual(&io, SFM_WRITE, &info, &writer);
+  if (!file) {
+    Trace::warning(std::string("Sound not encoded as ") + kind + ": " + sf_strerror(nullptr));
+    return {};
+  }
+  if (format == SoundFileFormat::Ogg) {
+    double q = std::isfinite(quality) ? std::clamp(quality, 0.0, 1.0) : 0.4;
+    sf_command(file, SFC_SET_VBR_ENCODING_QUALITY, &q, sizeof q);
+  }
+  sf_count_t written = 0;
+  if (buffer.format() == SampleFormat::Int16) {
+    written = sf_writef_short(file, buffer.int16Samples().data(), buffer.frames());
+  } else {
+    // Generated samples may stray outside [-1, 1] or hold NaN; the encoders want neither.
+    std::vector<float> clean(buffer.floatSamples());
+    for (float& v : clean) v = (v == v) ? std::clamp(v, -1.0f, 1.0f) : 0.0f;
+    written = sf_writef_float(file, clean.data(), buffer.frames());
+  }
+  int err = sf_error(file);
+  std::string errText = err ? sf_strerror(file) : "";
+  int closeErr = sf_close(file);
+  if (!err && closeErr) {
+    err = closeErr;
+    errText = sf_error_number(closeErr);
+  }
+  if (written != buffer.frames() || err) {
+    Trace::warning(std::string("Sound not encoded as ") + kind + ": " + (errText.empty() ? "short write" : errText));
+    return {};
+  }
+  return std::move(writer.data);
+}
+
+}  // namespace vintrel::platform

@@ -1,0 +1,67 @@
+#include "player/fileio/record_codec.h"
+
+#include "platform/json.h"
+#include "platform/trace.h"
+
+namespace vintrel::fileio {
+
+std::optional<std::string> recordJsonText(const utils::ObjectPtr& data) {
+  if (!data) {
+    platform::Trace::warning("Record not written: it holds no data");
+    return std::nullopt;
+  }
+  return platform::writeJson(utils::toJson(utils::Value(data)));
+}
+
+std::optional<utils::ObjectPtr> parseRecordJson(std::string_view text, std::string* error) {
+  auto json = platform::parseJson(text);
+  if (!json) {
+    if (error) *error = "the record does not hold valid JSON text";
+    return std::nullopt;
+  }
+  if (!json->is_object()) {
+    if (error) *error = "the record does not hold a JSON object";
+    return std::nullopt;
+  }
+  return utils::fromJson(*json).asObject();
+}
+
+std::string encodeRecordText(std::string_view jsonText) {
+  std::string out;
+  out.reserve(jsonText.size() + 2);
+  std::size_t count = jsonText.size() <= kMaxCountedRecordBytes ? jsonText.size() : 0;
+  out += static_cast<char>((count >> 8) & 0xFF);
+  out += static_cast<char>(count & 0xFF);
+  out += jsonText;
+  return out;
+}
+
+std::optional<std::string_view> decodeRecordText(std::string_view fileBytes, std::string* error) {
+  auto fail = [&](const char* why) -> std::optional<std::string_view> {
+    if (error) *error = why;
+    return std::nullopt;
+  };
+  if (fileBytes.size() < 2) return fail("the record is shorter than its byte count");
+  std::size_t count = (static_cast<unsigned char>(fileBytes[0]) << 8) | static_cast<unsigned char>(fileBytes[1]);
+  std::string_view rest = fileBytes.substr(2);
+  if (count == 0) {
+    if (rest.empty()) return fail("the record is empty");
+    return rest;
+  }
+  if (count > rest.size()) return fail("the record is shorter than its byte count");
+  return rest.substr(0, count);
+}
+
+std::optional<std::string> encodeRecord(const utils::ObjectPtr& data) {
+  auto text = recordJsonText(data);
+  if (!text) return std::nullopt;
+  return encodeRecordText(*text);
+}
+
+std::optional<utils::ObjectPtr> decodeRecord(std::string_view fileBytes, std::string* error) {
+  auto text = decodeRecordText(fileBytes, error);
+  if (!text) return std::nullopt;
+  return parseRecordJson(*text, error);
+}
+
+}  // namespace vintrel::fileio

@@ -1,0 +1,340 @@
+#include "utils/value.h"
+
+#include <cmath>
+#include <limits>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/trace.h"
+#include "utils/convert.h"
+
+namespace vintrel::utils {
+
+namespace {
+const std::string kEmptyText;
+const ListPtr kNoList;
+const ObjectPtr kNoObject;
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Value
+
+bool Value::asBool() const { return isBool() && std::get<bool>(v_); }
+double Value::asNumber() const {
+  return isNumber() ? std::get<double>(v_) : std::numeric_limits<double>::quiet_NaN();
+}
+const std::string& Value::asText() const { return isText() ? std::get<std::string>(v_) : kEmptyText; }
+const ListPtr& Value::asList() const { return isList() ? std::get<ListPtr>(v_) : kNoList; }
+const ObjectPtr& Value::asObject() const { return isObject() ? std::get<ObjectPtr>(v_) : kNoObject; }
+
+double Value::toNumber() const {
+  switch (kind()) {
+    case ValueKind::Null: return 0;
+    case ValueKind::Boolean: return std::get<bool>(v_) ? 1 : 0;
+    case ValueKind::Number: return std::get<double>(v_);
+    case ValueKind::Text: return textToNumber(std::get<std::string>(v_));
+    default: return std::numeric_limits<double>::quiet_NaN();
+  }
+}
+
+bool Value::toBool() const {
+  switch (kind()) {
+    case ValueKind::Null: return false;
+    case ValueKind::Boolean: return std::get<bool>(v_);
+    case ValueKind::Number: {
+      double d = std::get<double>(v_);
+      return d != 0 && !std::isnan(d);
+    }
+    case ValueKind::Text: return !std::get<std::string>(v_).empty();
+    default: return true;
+  }
+}
+
+std::string Value::toText() const {
+  switch (kind()) {
+    case ValueKind::Null: return "null";
+    case ValueKind::Boolean: return std::get<bool>(v_) ? "true" : "false";
+    case ValueKind::Number: return numberToText(std::get<double>(v_));
+    case ValueKind::Text: return std::get<std::string>(v_);
+    case ValueKind::List: {
+      std::string out;
+      const List& l = *std::get<ListPtr>(v_);
+      for (std::size_t i = 0; i < l.size(); ++i) {
+        if (i) out += ',';
+        if (!l[i].isNull()) out += l[i].toText();
+      }
+      return out;
+    }
+    case ValueKind::Object: return "[object Object]";
+  }
+  return "";
+}
+
+bool operator==(const Value& a, const Value& b) { return a.v_ == b.v_; }
+
+bool looseEquals(const Value& a, const Value& b) {
+  ValueKind ka = a.kind(), kb = b.kind();
+  if (ka == ValueKind::Null || kb == ValueKind::Null) return ka == kb;
+  if (ka == ValueKind::List || ka == ValueKind::Object || kb == ValueKind::List || kb == ValueKind::Object)
+    return a == b;
+  if (ka == ValueKind::Text && kb == ValueKind::Text) return a.asText() == b.asText();
+  if (ka == kb && ka == ValueKind::Boolean) return a.asBool() == b.asBool();
+  return a.toNumber() == b.toNumber();
+}
+
+namespace {
+
+bool deepEqualsAt(const Value& a, const Value& b, int depth) {
+  if (a.kind() != b.kind()) return false;
+  if (depth > kMaxValueDepth) return false;
+  if (a.isList()) {
+    const List &la = *a.asList(), &lb = *b.asList();
+    if (la.size() != lb.size()) return false;
+    for (std::size_t i = 0; i < la.size(); ++i)
+      if (!deepEqualsAt(la[i], lb[i], depth + 1)) return false;
+    return true;
+  }
+  if (a.isObject()) {
+    const Object &oa = *a.asObject(), &ob = *b.asObject();
+    if (oa.size() != ob.size()) return false;
+    for (const auto& [key, value] : oa) {
+      const Value* other = ob.find(key);
+      if (!other || !deepEqualsAt(value, *other, depth + 1)) return false;
+    }
+    return true;
+  }
+  return a == b;
+}
+
+bool g_depthWarned = false;
+
+void tooDeep() {
+  if (!g_depthWarned) {
+    g_depthWarned = true;
+    platform::Trace::warning("Value copy cut off: nested deeper than " + std::to_string(kMaxValueDepth) +
+                             " levels (does the tree hold itself?)");
+  }
+}
+
+Value copyAt(const Value& v, int depth);
+
+ObjectPtr copyObjectAt(const Object& src, int depth) {
+  auto out = std::make_shared<Object>();
+  out->reserve(src.size());
+  for (const auto& [key, value] : src) out->append(key, copyAt(value, depth + 1));
+  return out;
+}
+
+Value copyAt(const Value& v, int depth) {
+  if (!v.isList() && !v.isObject()) return v;
+  if (depth >= kMaxValueDepth) {
+    tooDeep();
+    return Value();
+  }
+  if (v.isList()) {
+    const List& src = *v.asList();
+    auto out = std::make_shared<List>();
+    out->reserve(src.size());
+    for (const auto& item : src) out->push_back(copyAt(item, depth + 1));
+    return Value(std::move(out));
+  }
+  return Value(copyObjectAt(*v.asObject(), depth));
+}
+
+}  // namespace
+
+bool deepEquals(const Value& a, const Value& b) { return deepEqualsAt(a, b, 0); }
+
+Value deepCopy(const Value& v) {
+  g_depthWarned = false;
+  return copyAt(v, 0);
+}
+
+ObjectPtr deepCopy(const ObjectPtr& o) {
+  if (!o) return nullptr;
+  g_depthWarned = false;
+  return copyObjectAt(*o, 0);
+}
+
+ListPtr makeList(std::initializer_list<Value> items) { return std::make_shared<List>(items); }
+
+// ---------------------------------------------------------------------------------------------
+// Object
+
+Object::Object(std::initializer_list<Entry> entries) {
+  for (const auto& e : entries) set(e.first, e.second);
+}
+
+long Object::findIndex(std::string_view key) const {
+  if (entries_.size() < kIndexFrom) {
+    for (std::size_t i = 0; i < entries_.size(); ++i)
+      if (entries_[i].first == key) return static_cast<long>(i);
+    return -1;
+  }
+  if (!index_) {
+    index_ = std::make_unique<std::unordered_map<std::string, std::size_t, Hash, std::equal_to<>>>();
+    index_->reserve(entries_.size() * 2);
+    for (std::size_t i = 0; i < entries_.size(); ++i) index_->emplace(entries_[i].first, i);
+  }
+  auto it = index_->find(key);
+  return it == index_->end() ? -1 : static_cast<long>(it->second);
+}
+
+const Value* Object::find(std::string_view key) const {
+  long i = findIndex(key);
+  return i < 0 ? nullptr : &entries_[static_cast<std::size_t>(i)].second;
+}
+
+Value* Object::find(std::string_view key) {
+  long i = findIndex(key);
+  return i < 0 ? nullptr : &entries_[static_cast<std::size_t>(i)].second;
+}
+
+Value Object::get(std::string_view key) const {
+  const Value* v = find(key);
+  return v ? *v : Value();
+}
+
+void Object::set(std::string_view key, Value v) {
+  if (Value* slot = find(key)) {
+    *slot = std::move(v);
+    return;
+  }
+  append(std::string(key), std::move(v));
+}
+
+Value& Object::operator[](std::string_view key) {
+  if (Value* slot = find(key)) return *slot;
+  append(std::string(key), Value());
+  return entries_.back().second;
+}
+
+void Object::append(std::string key, Value v) {
+  if (index_) index_->emplace(key, entries_.size());
+  entries_.emplace_back(std::move(key), std::move(v));
+}
+
+bool Object::erase(std::string_view key) {
+  long i = findIndex(key);
+  if (i < 0) return false;
+  entries_.erase(entries_.begin() + i);
+  index_.reset();
+  return true;
+}
+
+void Object::clear() {
+  entries_.clear();
+  index_.reset();
+}
+
+std::vector<std::string> Object::keys() const {
+  std::vector<std::string> out;
+  out.reserve(entries_.size());
+  for (const auto& e : entries_) out.push_back(e.first);
+  return out;
+}
+
+// ---------------------------------------------------------------------------------------------
+// JSON
+
+namespace {
+
+bool g_nonFiniteWarned = false;
+
+void nonFiniteDropped() {
+  if (!g_nonFiniteWarned) {
+    g_nonFiniteWarned = true;
+    platform::Trace::warning("A number that is not finite is not stored");
+  }
+}
+
+nlohmann::json toJsonAt(const Value& v, int depth) {
+  switch (v.kind()) {
+    case ValueKind::Null: return nullptr;
+    case ValueKind::Boolean: return v.asBool();
+    case ValueKind::Number: {
+      double d = v.asNumber();
+      if (!std::isfinite(d)) {
+        nonFiniteDropped();
+        return nullptr;
+      }
+      return d;
+    }
+    case ValueKind::Text: return v.asText();
+    case ValueKind::List: {
+      nlohmann::json out = nlohmann::json::array();
+      if (depth >= kMaxValueDepth) {
+        tooDeep();
+        return out;
+      }
+      const List& l = *v.asList();
+      out.get_ref<nlohmann::json::array_t&>().reserve(l.size());
+      for (const auto& item : l) out.push_back(toJsonAt(item, depth + 1));
+      return out;
+    }
+    case ValueKind::Object: {
+      nlohmann::json out = nlohmann::json::object();
+      if (depth >= kMaxValueDepth) {
+        tooDeep();
+        return out;
+      }
+      auto& map = out.get_ref<nlohmann::json::object_t&>();
+      for (const auto& [key, value] : *v.asObject()) {
+        if (value.isNumber() && !std::isfinite(value.asNumber())) {
+          nonFiniteDropped();
+          continue;
+        }
+        map.insert_or_assign(key, toJsonAt(value, depth + 1));
+      }
+      return out;
+    }
+  }
+  return nullptr;
+}
+
+Value fromJsonAt(const nlohmann::json& j, int depth) {
+  switch (j.type()) {
+    case nlohmann::json::value_t::boolean: return Value(j.get<bool>());
+    case nlohmann::json::value_t::number_integer: return Value(static_cast<double>(j.get<std::int64_t>()));
+    case nlohmann::json::value_t::number_unsigned: return Value(static_cast<double>(j.get<std::uint64_t>()));
+    case nlohmann::json::value_t::number_float: return Value(j.get<double>());
+    case nlohmann::json::value_t::string: return Value(j.get_ref<const std::string&>());
+    case nlohmann::json::value_t::array: {
+      if (depth >= kMaxValueDepth) {
+        tooDeep();
+        return Value();
+      }
+      auto out = std::make_shared<List>();
+      out->reserve(j.size());
+      for (const auto& item : j) out->push_back(fromJsonAt(item, depth + 1));
+      return Value(std::move(out));
+    }
+    case nlohmann::json::value_t::object: {
+      if (depth >= kMaxValueDepth) {
+        tooDeep();
+        return Value();
+      }
+      auto out = std::make_shared<Object>();
+      out->reserve(j.size());
+      // JSON object keys are unique, so nothing needs to be looked up.
+      for (auto it = j.begin(); it != j.end(); ++it) out->append(it.key(), fromJsonAt(it.value(), depth + 1));
+      return Value(std::move(out));
+    }
+    default: return Value();
+  }
+}
+
+}  // namespace
+
+nlohmann::json toJson(const Value& v) {
+  g_nonFiniteWarned = false;
+  g_depthWarned = false;
+  return toJsonAt(v, 0);
+}
+
+Value fromJson(const nlohmann::json& j) {
+  g_depthWarned = false;
+  return fromJsonAt(j, 0);
+}
+
+}  // namespace vintrel::utils

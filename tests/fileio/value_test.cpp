@@ -1,0 +1,151 @@
+#include "utils/value.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/trace.h"
+#include "utils/object_util.h"
+
+namespace vintrel::utils {
+namespace {
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kInf = std::numeric_limits<double>::infinity();
+
+TEST(Value, LooseEqualityTable) {
+  ObjectPtr o = makeObject();
+  ListPtr l = makeList({Value(1)});
+  struct Case {
+    Value a, b;
+    bool equal;
+    const char* what;
+  };
+  const Case cases[] = {
+      {Value("1"), Value(1), true, "text and number compare as numbers"},
+      {Value(""), Value(0), true, "the empty text is 0"},
+      {Value(" 2 "), Value(2), true, "white space around a number"},
+      {Value("0x10"), Value(16), true, "hexadecimal text"},
+      {Value("abc"), Value(0), false, "a text that is no number is NaN"},
+      {Value(false), Value(""), true, "false equals the empty text"},
+      {Value(true), Value("1"), true, "true is 1"},
+      {Value(true), Value(1), true, "true is 1"},
+      {Value(false), Value(0), true, "false is 0"},
+      {Value(true), Value(2), false, "true is only 1"},
+      {Value(true), Value(false), false, "two booleans"},
+      {Value("1"), Value("1.0"), false, "two texts compare as texts"},
+      {Value("a"), Value("a"), true, "same text"},
+      {Value(kNaN), Value(kNaN), false, "NaN equals nothing"},
+      {Value(), Value(), true, "null equals null"},
+      {Value(), Value(0), false, "null is not 0"},
+      {Value(), Value(""), false, "null is not the empty text"},
+      {Value(), Value(false), false, "null is not false"},
+      {Value(o), Value(o), true, "the same object"},
+      {Value(o), Value(makeObject()), false, "another empty object"},
+      {Value(l), Value(l), true, "the same list"},
+      {Value(l), Value(makeList({Value(1)})), false, "another list with the same items"},
+      {Value(l), Value("1"), false, "a list is not a text"},
+      {Value(o), Value(), false, "an object is not null"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(looseEquals(c.a, c.b), c.equal) << c.what;
+    EXPECT_EQ(looseEquals(c.b, c.a), c.equal) << c.what << " (swapped)";
+  }
+}
+
+TEST(Value, ConversionsFollowTheScriptingRules) {
+  EXPECT_EQ(Value().toText(), "null");
+  EXPECT_EQ(Value(2.5).toText(), "2.5");
+  EXPECT_EQ(Value(3).toText(), "3");
+  EXPECT_EQ(Value(true).toText(), "true");
+  EXPECT_EQ(Value(makeList({Value("a"), Value(), Value(1)})).toText(), "a,,1");
+  EXPECT_EQ(Value(makeObject()).toText(), "[object Object]");
+  EXPECT_EQ(Value("").toNumber(), 0);
+  EXPECT_TRUE(std::isnan(Value("x").toNumber()));
+  EXPECT_FALSE(Value("").toBool());
+  EXPECT_TRUE(Value("0").toBool());
+  EXPECT_FALSE(Value(kNaN).toBool());
+  // A string literal is a text, never a boolean.
+  EXPECT_TRUE(Value("x").isText());
+}
+
+TEST(Value, ObjectKeepsInsertionOrder) {
+  Object o;
+  o.set("z", 1);
+  o.set("a", 2);
+  o.set("m", 3);
+  o.set("a", 4);  // in place
+  EXPECT_EQ(o.keys(), (std::vector<std::string>{"z", "a", "m"}));
+  EXPECT_EQ(o.get("a"), Value(4));
+  EXPECT_TRUE(o.erase("z"));
+  EXPECT_FALSE(o.erase("z"));
+  o.set("z", 5);
+  EXPECT_EQ(o.keys(), (std::vector<std::string>{"a", "m", "z"}));
+}
+
+TEST(Value, LargeObjectLookupsSurviveErasure) {
+  // Past the size where lookups go through an index.
+  Object o;
+  for (int i = 0; i < 100; ++i) o.set("k" + std::to_string(i), i);
+  EXPECT_EQ(o.get("k57"), Value(57));
+  EXPECT_TRUE(o.erase("k10"));
+  EXPECT_EQ(o.get("k57"), Value(57));
+  EXPECT_EQ(o.find("k10"), nullptr);
+  o.set("k10", "back");
+  EXPECT_EQ(o.keys().back(), "k10");
+  for (int i = 0; i < 100; ++i) EXPECT_TRUE(o.contains("k" + std::to_string(i))) << i;
+}
+
+TEST(Value, CloneSharesNothingEvenWhenTheSourceSharesASubObject) {
+  ObjectPtr shared = makeObject();
+  shared->set("n", 1);
+  ObjectPtr src = makeObject();
+  src->set("a", shared);
+  src->set("b", shared);
+  src->set("list", makeList({Value(shared)}));
+
+  ObjectPtr copy = ObjectUtil::clone(src);
+  ASSERT_TRUE(deepEquals(Value(src), Value(copy)));
+  copy->get("a").asObject()->set("n", 2);
+  EXPECT_EQ(shared->get("n"), Value(1));
+  EXPECT_EQ(copy->get("b").asObject()->get("n"), Value(1));
+  EXPECT_EQ(copy->get("list").asList()->at(0).asObject()->get("n"), Value(1));
+  EXPECT_NE(copy->get("a").asObject(), shared);
+}
+
+TEST(Value, CloneOfATreeThatHoldsItselfStops) {
+  platform::TraceCapture trace;
+  ObjectPtr loop = makeObject();
+  loop->set("self", loop);
+  ObjectPtr copy = ObjectUtil::clone(loop);
+  EXPECT_TRUE(copy->get("self").isObject());
+  EXPECT_TRUE(trace.containsSubstring("nested deeper"));
+  loop->erase("self");  // let it go
+}
+
+TEST(Value, JsonRoundTrip) {
+  auto j = nlohmann::json::parse(R"({"b":true,"n":1.5,"i":-3,"t":"ñ","l":[1,"x",null,{"k":[]}],"o":{}})");
+  Value v = fromJson(j);
+  ASSERT_TRUE(v.isObject());
+  EXPECT_EQ(v.asObject()->get("i"), Value(-3));
+  EXPECT_EQ(v.asObject()->get("t"), Value("ñ"));
+  EXPECT_EQ(toJson(v), j);
+}
+
+TEST(Value, NonFiniteNumbersAreNotWritten) {
+  platform::TraceCapture trace;
+  ObjectPtr o = makeObject();
+  o->set("nan", kNaN);
+  o->set("inf", kInf);
+  o->set("ok", 1);
+  o->set("list", makeList({Value(-kInf), Value(2)}));
+  nlohmann::json j = toJson(Value(o));
+  EXPECT_EQ(j, nlohmann::json::parse(R"({"ok":1,"list":[null,2]})"));
+  EXPECT_TRUE(trace.containsSubstring("not finite"));
+}
+
+}  // namespace
+}  // namespace vintrel::utils

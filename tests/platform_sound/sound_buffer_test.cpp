@@ -1,0 +1,148 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+#include "platform/sound.h"
+#include "platform/trace.h"
+#include "sound_fixtures.h"
+
+using namespace vintrel::platform;
+using vintrel::test::makeWav;
+
+TEST(SoundBuffer, DecodesHandBuiltWav) {
+  // 800 stereo frames at 8000 Hz: 100 ms, left a ramp, right its negation.
+  std::vector<std::int16_t> samples;
+  for (int i = 0; i < 800; ++i) {
+    samples.push_back(static_cast<std::int16_t>(i * 40));
+    samples.push_back(static_cast<std::int16_t>(-i * 40));
+  }
+  auto bytes = makeWav(samples, 2, 8000);
+  auto buf = SoundBuffer::decode(bytes, "ramp.wav");
+  ASSERT_FALSE(buf->empty());
+  EXPECT_EQ(buf->channels(), 2);
+  EXPECT_EQ(buf->sampleRate(), 8000);
+  EXPECT_EQ(buf->frames(), 800);
+  EXPECT_DOUBLE_EQ(buf->lengthMs(), 100.0);
+  ASSERT_EQ(buf->format(), SampleFormat::Int16);
+  EXPECT_EQ(buf->int16Samples(), samples);
+  EXPECT_FLOAT_EQ(buf->sample(10, 1), -400.0f / 32768.0f);
+  EXPECT_EQ(buf->sample(800, 0), 0.0f);  // outside
+}
+
+TEST(SoundBuffer, HeaderClaimingMoreDataThanPresentDecodesWhatIsThere) {
+  std::vector<std::int16_t> samples(100, 1000);
+  auto bytes = makeWav(samples, 1, 8000);
+  // RIFF and data sizes far beyond the bytes that follow.
+  std::uint32_t huge = 0xFFFFFFF0u;
+  std::memcpy(bytes.data() + 4, &huge, 4);
+  std::memcpy(bytes.data() + 40, &huge, 4);
+  auto buf = SoundBuffer::decode(bytes, "liar.wav");
+  ASSERT_FALSE(buf->empty());
+  EXPECT_EQ(buf->frames(), 100);
+}
+
+TEST(SoundBuffer, EncodeAndDecodeRoundTrip) {
+  struct Case {
+    SoundFileFormat format;
+    const char* name;
+    bool lossless;
+  };
+  const Case cases[] = {{SoundFileFormat::Wav, "wav", true},
+                        {SoundFileFormat::Flac, "flac", true},
+                        {SoundFileFormat::Ogg, "ogg", false}};
+  auto tone = SoundBuffer::tone(440, 250, 22050, 0.5, 2);
+  ASSERT_EQ(tone->frames(), 5513);  // 250 ms at 22050 Hz, rounded
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto bytes = encodeSound(*tone, c.format);
+    ASSERT_FALSE(bytes.empty());
+    auto back = SoundBuffer::decode(bytes, c.name);
+    ASSERT_FALSE(back->empty());
+    EXPECT_EQ(back->channels(), 2);
+    EXPECT_EQ(back->sampleRate(), 22050);
+    EXPECT_NEAR(back->lengthMs(), tone->lengthMs(), c.lossless ? 0.0 : 1.0);
+    if (c.lossless) {
+      EXPECT_EQ(back->int16Samples(), tone->int16Samples());
+    } else {
+      // Lossy, but the tone's energy survives.
+      double err = 0, energy = 0;
+      for (std::int64_t f = 0; f < std::min(back->frames(), tone->frames()); ++f) {
+        double d = back->sample(f, 0) - tone->sample(f, 0);
+        err += d * d;
+        energy += tone->sample(f, 0) * tone->sample(f, 0);
+      }
+      EXPECT_LT(err, 0.05 * energy);
+    }
+  }
+}
+
+TEST(SoundBuffer, FloatSamplesAreCleanedWhenEncoded) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  auto buf = SoundBuffer::fromSamples(std::vector<float>{0.5f, 2.0f, -3.0f, nan}, 1, 8000);
+  ASSERT_EQ(buf->format(), SampleFormat::Float32);
+  ASSERT_EQ(buf->frames(), 4);
+  auto back = SoundBuffer::decode(encodeSound(*buf, SoundFileFormat::Wav), "clean.wav");
+  ASSERT_EQ(back->frames(), 4);
+  EXPECT_NEAR(back->sample(0, 0), 0.5, 1e-3);
+  EXPECT_NEAR(back->sample(1, 0), 1.0, 1e-3);   // clipped, not wrapped
+  EXPECT_NEAR(back->sample(2, 0), -1.0, 1e-3);
+  EXPECT_EQ(back->sample(3, 0), 0.0f);           // NaN became silence
+}
+
+TEST(SoundBuffer, UndecodableBytesGiveEmptySilentBuffer) {
+  auto valid = makeWav(std::vector<std::int16_t>(64, 500), 1, 8000);
+  auto zeroChannels = valid;
+  zeroChannels[22] = 0;  // fmt channel count
+  auto noFrames = makeWav({}, 1, 8000);
+  std::vector<std::uint8_t> oggJunk = {'O', 'g', 'g', 'S', 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 9, 9, 9, 9, 1, 2, 3, 4};
+  struct Case {
+    const char* name;
+    std::vector<std::uint8_t> bytes;
+  };
+  const Case cases[] = {
+      {"empty", {}},
+      {"text", {'h', 'e', 'l', 'l', 'o', ' ', 's', 'o', 'u', 'n', 'd', '\n'}},
+      {"truncated header", std::vector<std::uint8_t>(valid.begin(), valid.begin() + 20)},
+      {"zero channels", zeroChannels},
+      {"no frames", noFrames},
+      {"ogg junk", oggJunk},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TraceCapture capture;
+    auto buf = SoundBuffer::decode(c.bytes, c.name);
+    ASSERT_TRUE(buf);
+    EXPECT_TRUE(buf->empty());
+    EXPECT_EQ(buf->lengthMs(), 0.0);
+    EXPECT_TRUE(capture.containsSubstring(std::string("Sound could not be decoded (") + c.name + ")"));
+  }
+}
+
+TEST(SoundBuffer, InvalidGeneratedSamplesGiveEmptyBuffer) {
+  struct Case {
+    const char* name;
+    std::size_t samples;
+    int channels, rate;
+  };
+  const Case cases[] = {{"no channels", 4, 0, 8000}, {"no rate", 4, 1, 0}, {"partial frame", 3, 2, 8000},
+                        {"absurd rate", 4, 1, 10'000'000}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TraceCapture capture;
+    auto buf = SoundBuffer::fromSamples(std::vector<std::int16_t>(c.samples, 1), c.channels, c.rate);
+    EXPECT_TRUE(buf->empty());
+    EXPECT_TRUE(capture.containsSubstring("Sound buffer not made"));
+  }
+  TraceCapture capture;
+  EXPECT_TRUE(SoundBuffer::tone(440, -5)->empty());
+  EXPECT_TRUE(encodeSound(*SoundBuffer::silent(), SoundFileFormat::Wav).empty());
+  EXPECT_TRUE(capture.containsSubstring("Sound not encoded as WAV"));
+}
+
+TEST(SoundBuffer, EveryBufferHasItsOwnId) {
+  auto a = SoundBuffer::tone(440, 10);
+  auto b = SoundBuffer::tone(440, 10);
+  EXPECT_NE(a->id(), b->id());
+}
