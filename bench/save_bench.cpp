@@ -141,9 +141,10 @@ BENCHMARK(BM_LoadGame)->Unit(benchmark::kMicrosecond);
 
 void BM_LoadBaseline(benchmark::State& st) {
   Setup s;
-  const fs::path file = s.slotFile(3);
+  platform::SaveFolder folder(s.folder.path());
+  const std::string name = s.slotFile(3).filename().string();
   for (auto _ : st) {
-    std::string bytes = readBytes(file);
+    std::string bytes = folder.read(name).value_or("00");
     auto json = nlohmann::json::parse(bytes.begin() + 2, bytes.end());
     benchmark::DoNotOptimize(json);
   }

@@ -46,28 +46,28 @@ EventDispatcher* DisplayObject::eventParent() const { return parent_; }
 void DisplayObject::setX(double v) {
   if (v == x_) return;
   x_ = v;
-  markSubtreeChanged();
+  markSubtreeChanged(true);
 }
 void DisplayObject::setY(double v) {
   if (v == y_) return;
   y_ = v;
-  markSubtreeChanged();
+  markSubtreeChanged(true);
 }
 void DisplayObject::setPosition(double x, double y) {
   if (x == x_ && y == y_) return;
   x_ = x;
   y_ = y;
-  markSubtreeChanged();
+  markSubtreeChanged(true);
 }
 void DisplayObject::setScaleX(double v) {
   if (v == scaleX_) return;
   scaleX_ = v;
-  markSubtreeChanged();
+  markSubtreeChanged(true);
 }
 void DisplayObject::setScaleY(double v) {
   if (v == scaleY_) return;
   scaleY_ = v;
-  markSubtreeChanged();
+  markSubtreeChanged(true);
 }
 void DisplayObject::setRotation(double degrees) {
   if (!std::isfinite(degrees)) return;
@@ -76,19 +76,19 @@ void DisplayObject::setRotation(double degrees) {
   if (r < -180) r += 360;
   if (r == rotation_) return;
   rotation_ = r;
-  markSubtreeChanged();
+  markSubtreeChanged(true);
 }
 
 void DisplayObject::setAlpha(double a) {
   if (std::isnan(a)) a = 0;
   if (a == alpha_) return;
   alpha_ = a;
-  markSubtreeChanged();
+  markSubtreeChanged(true);
 }
 void DisplayObject::setVisible(bool v) {
   if (v == visible_) return;
   visible_ = v;
-  markSubtreeChanged();
+  markSubtreeChanged(true);
 }
 void DisplayObject::setColorTransform(const ColorTransform& ct) {
   if (ct == colorTransform_) return;
@@ -259,12 +259,17 @@ void DisplayObject::invalidate() {
   markSubtreeChanged();
 }
 
-void DisplayObject::markSubtreeChanged() {
+void DisplayObject::markSubtreeChanged(bool ownLook) {
+  // A child just added to a container on the stage has no stage pointer yet: take the stage of
+  // the nearest ancestor that has one.
+  Stage* stage = nullptr;
   for (DisplayObject* o = this; o; o = o->parent_) {
     ++o->subtreeVersion_;
+    if (o != this || !ownLook) ++o->innerVersion_;
     if (o->maskOwner_) o->maskOwner_->markSubtreeChanged();
+    if (!stage) stage = o->stage_;
   }
-  if (stage_) stage_->markDirty();
+  if (stage) stage->markDirty();
 }
 
 void DisplayObject::setStageRecursive(Stage* stage) {
@@ -275,7 +280,7 @@ void DisplayObject::setStageRecursive(Stage* stage) {
 
 namespace {
 void collectSubtree(DisplayObject* obj, std::vector<DisplayObjectPtr>& out) {
-  out.push_back(obj->shared());
+  if (auto s = obj->shared()) out.push_back(std::move(s));
   if (obj->isContainer())
     for (const auto& c : static_cast<DisplayObjectContainer*>(obj)->children()) collectSubtree(c.get(), out);
 }

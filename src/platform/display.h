@@ -55,7 +55,8 @@ class DisplayObject : public EventDispatcher {
   DisplayObject();
   ~DisplayObject() override;
 
-  std::shared_ptr<DisplayObject> shared() { return std::static_pointer_cast<DisplayObject>(shared_from_this()); }
+  // Null for an object that is not held by a shared_ptr (a stage on the stack in a test).
+  std::shared_ptr<DisplayObject> shared() { return std::static_pointer_cast<DisplayObject>(weak_from_this().lock()); }
 
   // --- tree
   DisplayObjectContainer* parent() const { return parent_; }
@@ -151,6 +152,11 @@ class DisplayObject : public EventDispatcher {
   // Bumped whenever this object or anything below it changes.
   std::uint64_t subtreeVersion() const { return subtreeVersion_; }
   std::uint64_t contentVersion() const { return contentVersion_; }
+  // Like subtreeVersion, but not bumped by this object's own position, scale, rotation, alpha or
+  // visibility: the key of caches the renderer keeps of this subtree in its own space.
+  std::uint64_t innerVersion() const { return innerVersion_; }
+  // The object this one masks (it is then not drawn itself), or null.
+  DisplayObject* maskOwner() const { return maskOwner_; }
   // Slot the renderer keeps its caches in.
   mutable std::shared_ptr<void> renderCache;
 
@@ -164,7 +170,8 @@ class DisplayObject : public EventDispatcher {
   friend class Stage;
 
  private:
-  void markSubtreeChanged();
+  // ownLook: only this object's own transform, alpha or visibility changed.
+  void markSubtreeChanged(bool ownLook = false);
   void notifyStageRecursive(bool added);
 
   DisplayObjectContainer* parent_ = nullptr;
@@ -184,6 +191,7 @@ class DisplayObject : public EventDispatcher {
   int stageEntries_ = 0;
   std::uint64_t subtreeVersion_ = 1;
   std::uint64_t contentVersion_ = 1;
+  std::uint64_t innerVersion_ = 1;
 };
 
 using DisplayObjectPtr = std::shared_ptr<DisplayObject>;

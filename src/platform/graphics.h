@@ -8,6 +8,8 @@
 
 #include "platform/geometry.h"
 
+typedef struct _cairo cairo_t;
+
 namespace vintrel::platform {
 
 class BitmapData;
@@ -55,6 +57,11 @@ struct Graphics {
   bool empty() const { return commands.empty(); }
   // Bounds of everything drawn, strokes included.
   Rect bounds() const;
+  // Replays the drawing into cr (already in the drawing's own space): fills (even-odd) below the
+  // strokes drawn with them, each colour passed through ct. quality: 0 low, 1 medium, 2 best.
+  void paint(cairo_t* cr, const ColorTransform& ct = {}, int quality = 0) const;
+  // Whether a point in the drawing's space lies inside a fill or on a stroke.
+  bool hitTest(Point p) const;
 
   std::vector<Command> commands;
   std::uint64_t version = 0;  // bumped on every change

@@ -21,6 +21,10 @@ std::vector<DisplayObjectPtr>& graveyard() {
   return list;
 }
 int g_walkDepth = 0;
+// How deep placement factories are nested right now; a symbol that places itself would otherwise
+// recurse without end.
+int g_buildDepth = 0;
+constexpr int kMaxBuildDepth = 64;
 
 std::string clipLabel(const MovieClip& clip) {
   return clip.name().empty() ? std::string("MovieClip") : "MovieClip \"" + clip.name() + "\"";
@@ -303,7 +307,11 @@ void MovieClip::syncOnce(int frame) {
       continue;
     }
     DisplayObjectPtr obj;
-    if (p->factory) {
+    if (p->factory && g_buildDepth >= kMaxBuildDepth) {
+      Trace::error(clipLabel(*this) + ": placements nested more than " + std::to_string(kMaxBuildDepth) +
+                   " deep (a symbol that holds itself?); \"" + p->name + "\" not built");
+    } else if (p->factory) {
+      ++g_buildDepth;
       try {
         obj = p->factory();
       } catch (const std::exception& ex) {
@@ -311,6 +319,7 @@ void MovieClip::syncOnce(int frame) {
       } catch (...) {
         Trace::error(clipLabel(*this) + ": placing \"" + p->name + "\" failed");
       }
+      --g_buildDepth;
     }
     // Recorded even when nothing could be made, so it is not tried again on every frame.
     auto pos = std::find_if(placed_.begin(), placed_.end(), [&](const Placed& r) { return r.depth > p->depth; });

@@ -490,6 +490,8 @@ class HtmlReader {
       }
       putText(decodeUtf8(s, i));
     }
+    // A trailing empty paragraph shows the format of the tags opened in it.
+    if (!text.empty() && text.back() == '\n' && emptyParaStyle_) fmt.back() = intern(*emptyParaStyle_);
   }
 
   std::u32string text;
@@ -512,9 +514,8 @@ class HtmlReader {
         quote = c;
       } else if (c == '>') {
         return k;
-      } else if (c == '<') {
-        break;  // a new tag starts: the quotes were not balanced
       }
+      if (c == '<') break;  // a tag never holds '<': the quotes were not balanced
     }
     // Unbalanced quotes: take the first '>' as the end.
     size_t k = s.find('>', from);
@@ -1123,6 +1124,9 @@ void TextField::setHeight(double h) {
   if (v == boxH_) return;
   boxH_ = v;
   changed(Dirty::None);
+  // The lines stay; the last first line that can show moves with the height.
+  ensureLayout();
+  clampScroll();
 }
 
 void TextField::setSize(double w, double h) {

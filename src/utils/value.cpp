@@ -1,5 +1,8 @@
 #include "utils/value.h"
 
+#include <algorithm>
+#include <charconv>
+#include <cstring>
 #include <cmath>
 #include <limits>
 
@@ -258,6 +261,8 @@ nlohmann::json toJsonAt(const Value& v, int depth) {
         nonFiniteDropped();
         return nullptr;
       }
+      // Whole numbers are written without a fraction, as the scripting language prints them.
+      if (d == std::trunc(d) && std::fabs(d) < 9007199254740992.0) return static_cast<std::int64_t>(d);
       return d;
     }
     case ValueKind::Text: return v.asText();
@@ -335,6 +340,284 @@ nlohmann::json toJson(const Value& v) {
 Value fromJson(const nlohmann::json& j) {
   g_depthWarned = false;
   return fromJsonAt(j, 0);
+}
+
+namespace {
+
+// Length of the valid UTF-8 sequence at s[i], or 0 when the bytes there are not one.
+std::size_t utf8Sequence(std::string_view s, std::size_t i) {
+  auto b = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
+  unsigned char c = b(i);
+  std::size_t n = s.size() - i;
+  auto cont = [&](std::size_t k) { return (b(k) & 0xC0) == 0x80; };
+  if (c >= 0xC2 && c <= 0xDF) return n >= 2 && cont(i + 1) ? 2 : 0;
+  if (c >= 0xE0 && c <= 0xEF) {
+    if (n < 3 || !cont(i + 1) || !cont(i + 2)) return 0;
+    if (c == 0xE0 && b(i + 1) < 0xA0) return 0;   // overlong
+    if (c == 0xED && b(i + 1) >= 0xA0) return 0;  // surrogate
+    return 3;
+  }
+  if (c >= 0xF0 && c <= 0xF4) {
+    if (n < 4 || !cont(i + 1) || !cont(i + 2) || !cont(i + 3)) return 0;
+    if (c == 0xF0 && b(i + 1) < 0x90) return 0;   // overlong
+    if (c == 0xF4 && b(i + 1) >= 0x90) return 0;  // above U+10FFFF
+    return 4;
+  }
+  return 0;
+}
+
+class JsonTextWriter {
+ public:
+  explicit JsonTextWriter(int maxDepth) : maxDepth_(maxDepth) {}
+
+  bool write(const Value& v, int depth) {
+    switch (v.kind()) {
+      case ValueKind::Null: put("null", 4); return true;
+      case ValueKind::Boolean:
+        if (v.asBool()) put("true", 4);
+        else put("false", 5);
+        return true;
+      case ValueKind::Number: number(v.asNumber()); return true;
+      case ValueKind::Text: text(v.asText()); return true;
+      case ValueKind::List: {
+        if (depth + 1 > maxDepth_) return false;
+        put('[');
+        bool first = true;
+        for (const auto& item : *v.asList()) {
+          if (!first) put(',');
+          first = false;
+          if (!write(item, depth + 1)) return false;
+        }
+        put(']');
+        return true;
+      }
+      case ValueKind::Object: {
+        if (depth + 1 > maxDepth_) return false;
+        put('{');
+        bool first = true;
+        for (const auto& [key, value] : *v.asObject()) {
+          if (value.isNumber() && !std::isfinite(value.asNumber())) {
+            nonFiniteDropped();
+            continue;
+          }
+          if (!first) put(',');
+          first = false;
+          text(key);
+          put(':');
+          if (!write(value, depth + 1)) return false;
+        }
+        put('}');
+        return true;
+      }
+    }
+    return true;
+  }
+
+  std::string take() {
+    out_.resize(len_);
+    return std::move(out_);
+  }
+  bool replacedBadText() const { return replaced_; }
+
+ private:
+  // Room for n more bytes; the returned pointer is where they go.
+  char* room(std::size_t n) {
+    if (len_ + n > out_.size()) [[unlikely]]
+      grow(n);
+    return out_.data() + len_;
+  }
+  [[gnu::noinline]] void grow(std::size_t n) { out_.resize(std::max(out_.size() * 2, len_ + n + 65536)); }
+  void put(char c) {
+    *room(1) = c;
+    ++len_;
+  }
+  void put(const char* s, std::size_t n) {
+    std::memcpy(room(n), s, n);
+    len_ += n;
+  }
+
+  void number(double d) {
+    if (!std::isfinite(d)) {
+      nonFiniteDropped();
+      put("null", 4);
+      return;
+    }
+    char* p = room(32);
+    std::to_chars_result r;
+    if (d == std::trunc(d) && std::fabs(d) < 9007199254740992.0) r = std::to_chars(p, p + 32, static_cast<std::int64_t>(d));
+    else r = std::to_chars(p, p + 32, d);
+    len_ += static_cast<std::size_t>(r.ptr - p);
+  }
+
+  void text(std::string_view s) {
+    static const char* hex = "0123456789abcdef";
+    const std::size_t n = s.size();
+    const unsigned char* b = reinterpret_cast<const unsigned char*>(s.data());
+    // Room for the worst case (every byte escaped as \u00XX), written through a local pointer.
+    char* const start = room(n * 6 + 2);
+    char* p = start;
+    *p++ = '"';
+    for (std::size_t i = 0; i < n;) {
+      unsigned char c = b[i];
+      if (c >= 0x20 && c != '"' && c != '\\' && c < 0x80) {
+        *p++ = static_cast<char>(c);
+        ++i;
+        continue;
+      }
+      if (c >= 0x80) {
+        std::size_t len = utf8Sequence(s, i);
+        if (len) {
+          for (std::size_t k = 0; k < len; ++k) *p++ = static_cast<char>(b[i + k]);
+          i += len;
+        } else {
+          *p++ = '\xEF';
+          *p++ = '\xBF';
+          *p++ = '\xBD';
+          replaced_ = true;
+          ++i;
+        }
+        continue;
+      }
+      *p++ = '\\';
+      switch (c) {
+        case '"': *p++ = '"'; break;
+        case '\\': *p++ = '\\'; break;
+        case '\b': *p++ = 'b'; break;
+        case '\f': *p++ = 'f'; break;
+        case '\n': *p++ = 'n'; break;
+        case '\r': *p++ = 'r'; break;
+        case '\t': *p++ = 't'; break;
+        default:
+          *p++ = 'u';
+          *p++ = '0';
+          *p++ = '0';
+          *p++ = hex[c >> 4];
+          *p++ = hex[c & 15];
+      }
+      ++i;
+    }
+    *p++ = '"';
+    len_ += static_cast<std::size_t>(p - start);
+  }
+
+  int maxDepth_;
+  bool replaced_ = false;
+  std::string out_;
+  std::size_t len_ = 0;
+};
+
+}  // namespace
+
+namespace {
+
+// Builds values from nlohmann-json's parser events.
+class ValueBuilder {
+ public:
+  using json = nlohmann::json;
+  explicit ValueBuilder(int maxDepth) : maxDepth_(maxDepth) {}
+
+  bool null() { return add(Value()); }
+  bool boolean(bool b) { return add(Value(b)); }
+  bool number_integer(json::number_integer_t n) { return add(Value(static_cast<double>(n))); }
+  bool number_unsigned(json::number_unsigned_t n) { return add(Value(static_cast<double>(n))); }
+  bool number_float(json::number_float_t n, const json::string_t&) { return add(Value(n)); }
+  bool string(json::string_t& s) { return add(Value(std::move(s))); }
+  bool binary(json::binary_t&) { return add(Value()); }
+  bool start_object(std::size_t) {
+    if (!deeper()) return false;
+    auto o = std::make_shared<Object>();
+    Object* raw = o.get();
+    add(Value(std::move(o)));
+    stack_.push_back({raw, nullptr});
+    return true;
+  }
+  bool key(json::string_t& k) {
+    key_ = std::move(k);
+    return true;
+  }
+  bool end_object() {
+    stack_.pop_back();
+    return true;
+  }
+  bool start_array(std::size_t) {
+    if (!deeper()) return false;
+    auto l = std::make_shared<List>();
+    List* raw = l.get();
+    add(Value(std::move(l)));
+    stack_.push_back({nullptr, raw});
+    return true;
+  }
+  bool end_array() {
+    stack_.pop_back();
+    return true;
+  }
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& e) {
+    error_ = e.what();
+    return false;
+  }
+
+  Value take() { return std::move(root_); }
+  const std::string& error() const { return error_; }
+
+ private:
+  struct Level {
+    Object* object;
+    List* list;
+  };
+
+  bool deeper() {
+    if (static_cast<int>(stack_.size()) + 1 > maxDepth_) {
+      error_ = "nested deeper than " + std::to_string(maxDepth_) + " levels";
+      return false;
+    }
+    return true;
+  }
+
+  bool add(Value v) {
+    if (stack_.empty()) {
+      root_ = std::move(v);
+      return true;
+    }
+    Level& top = stack_.back();
+    if (top.list) top.list->push_back(std::move(v));
+    else top.object->set(key_, std::move(v));
+    return true;
+  }
+
+  int maxDepth_;
+  std::vector<Level> stack_;
+  std::string key_;
+  Value root_;
+  std::string error_;
+};
+
+}  // namespace
+
+std::optional<Value> fromJsonText(std::string_view text, int maxDepth, std::string* error) {
+  ValueBuilder builder(maxDepth);
+  bool ok = false;
+  try {
+    ok = nlohmann::json::sax_parse(text.begin(), text.end(), &builder, nlohmann::json::input_format_t::json, true, false);
+  } catch (const std::exception& e) {
+    if (error) *error = e.what();
+    return std::nullopt;
+  }
+  if (!ok) {
+    if (error) *error = builder.error().empty() ? "unreadable JSON text" : builder.error();
+    return std::nullopt;
+  }
+  return builder.take();
+}
+
+std::optional<std::string> toJsonText(const Value& v, int maxDepth) {
+  g_nonFiniteWarned = false;
+  JsonTextWriter writer(maxDepth);
+  if (!writer.write(v, 0)) {
+    platform::Trace::warning("JSON not written: nested deeper than " + std::to_string(maxDepth) + " levels");
+    return std::nullopt;
+  }
+  if (writer.replacedBadText()) platform::Trace::warning("JSON written with U+FFFD in place of text that was not valid UTF-8");
+  return writer.take();
 }
 
 }  // namespace vintrel::utils

@@ -9,6 +9,7 @@
 // The tree meets JSON only where records are read and written (`toJson`, `fromJson`).
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -163,5 +164,19 @@ class Object {
 nlohmann::json toJson(const Value& v);
 // Integers and unsigned integers become numbers; binary values null.
 Value fromJson(const nlohmann::json& j);
+
+// Compact JSON text of the tree, written straight from it: the text nlohmann-json's compact
+// output gives for toJson of the same tree, except that keys keep their insertion order. Whole
+// numbers are written without a fraction; a number that is not finite is left out as by toJson;
+// bytes of a text that are not valid UTF-8 become U+FFFD, with a trace line. nullopt, with a
+// trace line, when arrays and objects nest deeper than maxDepth (the outermost is level 1), so
+// that nothing is written that the reader's depth limit would refuse.
+std::optional<std::string> toJsonText(const Value& v, int maxDepth);
+
+// The tree of one JSON text, read by nlohmann-json's parser straight into values. Refused
+// (nullopt, and `error` when given says why): syntax errors, trailing content, invalid UTF-8,
+// numbers outside the range of a double, and arrays or objects nested deeper than maxDepth. A
+// UTF-8 byte-order mark is skipped. A key given twice keeps its first place and its last value.
+std::optional<Value> fromJsonText(std::string_view text, int maxDepth, std::string* error = nullptr);
 
 }  // namespace vintrel::utils

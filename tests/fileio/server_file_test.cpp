@@ -267,7 +267,8 @@ TEST_F(ServerFileTest, TheGameStoreOverTheWebService) {
   EXPECT_TRUE(cache.hasAutoSave());
 
   cache.loadData(2);
-  ASSERT_TRUE(pumpUntil([&] { return notices.seen.size() == 4; }));
+  // The load saves the settings record too; let that finish.
+  ASSERT_TRUE(pumpUntil([&] { return notices.seen.size() == 4 && web->pending() == 0; }));
   EXPECT_EQ(notices.seen, (Seen{"cacheReady", "saveGame", "cacheRefresh", "loadGame"}));
   EXPECT_EQ(cache.getSessionVars().getValue("v"), Value("1"));
 

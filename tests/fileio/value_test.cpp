@@ -147,5 +147,39 @@ TEST(Value, NonFiniteNumbersAreNotWritten) {
   EXPECT_TRUE(trace.containsSubstring("not finite"));
 }
 
+TEST(Value, JsonTextIsWhatNlohmannWritesInInsertionOrder) {
+  auto j = nlohmann::json::parse(
+      R"({"a":[1,-2,0.5,1e300,-0.0,123456789012,"x\"y\\z\n\t\u0001\u007f"],"b":{"c":true,"d":null},"e":"ñ€😀","f":{}})");
+  auto text = toJsonText(fromJson(j), 64);
+  ASSERT_TRUE(text);
+  EXPECT_EQ(*text, toJson(fromJson(j)).dump());
+  EXPECT_EQ(nlohmann::json::parse(*text), j);
+
+  ObjectPtr o = makeObject();
+  o->set("z", 1);
+  o->set("a", 2);
+  EXPECT_EQ(toJsonText(Value(o), 64), std::string(R"({"z":1,"a":2})"));
+}
+
+TEST(Value, JsonTextMendsBadTextAndRefusesWhatCannotBeReadBack) {
+  platform::TraceCapture trace;
+  ObjectPtr o = makeObject();
+  o->set("t", std::string("a\xF1" "b\xC3"));  // Latin-1 and a cut sequence
+  o->set("nan", kNaN);
+  EXPECT_EQ(toJsonText(Value(o), 64), std::string("{\"t\":\"a\xEF\xBF\xBD" "b\xEF\xBF\xBD\"}"));
+  EXPECT_TRUE(trace.containsSubstring("U+FFFD"));
+
+  Value deep = makeObject();
+  Value inner = deep;
+  for (int i = 1; i < 64; ++i) {
+    ObjectPtr next = makeObject();
+    inner.asObject()->set("k", next);
+    inner = Value(next);
+  }
+  EXPECT_TRUE(toJsonText(deep, 64));
+  inner.asObject()->set("k", makeList());
+  EXPECT_FALSE(toJsonText(deep, 64));
+}
+
 }  // namespace
 }  // namespace vintrel::utils

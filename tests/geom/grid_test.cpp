@@ -328,11 +328,44 @@ TEST_F(GridTest, MalformedMarkupGivesEmptyGrids) {
 }
 
 TEST_F(GridTest, DebugDrawingDrawsEachJoinedPairOnce) {
-  const GridDrawing drawing = GridDraw::render(grid("main"));
+  const GridDrawing drawing = grid("main").draw();
   EXPECT_EQ(drawing.boxes.size(), 2u);
   EXPECT_EQ(drawing.nodes.size(), 4u);
   // a-b, b-c, b-d, each listed both ways.
   ASSERT_EQ(drawing.joins.size(), 3u);
   EXPECT_EQ(drawing.joins[0].from, (Point{320, 620}));
   EXPECT_EQ(drawing.joins[0].to, (Point{380, 620}));
+}
+
+TEST_F(GridTest, SearchOnARegularLatticeStopsAtThePathLimit) {
+  // Every monotone route of a unit lattice ties, and the search keeps all of them open: on a
+  // 14 x 14 lattice it would open hundreds of millions of paths.
+  const int n = 14;
+  Grid lattice("lattice");
+  auto id = [&](int c, int r) { return "n" + std::to_string(r * n + c); };
+  for (int r = 0; r < n; ++r)
+    for (int c = 0; c < n; ++c) {
+      Node node(id(c, r), c * 50, r * 50);
+      if (r > 0) node.addNeighbor(id(c, r - 1));
+      if (c + 1 < n) node.addNeighbor(id(c + 1, r));
+      if (r + 1 < n) node.addNeighbor(id(c, r + 1));
+      if (c > 0) node.addNeighbor(id(c - 1, r));
+      lattice.addNode(node);
+    }
+  TraceCapture capture;
+  const auto path = lattice.getPath({0, 0}, {(n - 1) * 50.0, (n - 1) * 50.0});
+  ASSERT_TRUE(path);
+  EXPECT_TRUE(capture.containsSubstring("[Grid] path search in grid \"lattice1\" stopped after 1000"));
+  EXPECT_FALSE(capture.contains("Error finding path."));
+  if (!path->ids().empty()) {
+    EXPECT_EQ(path->ids().front(), "n0");
+    EXPECT_EQ(path->ids().back(), id(n - 1, n - 1));
+    EXPECT_GE(path->length(), (n - 1) * 100);
+  }
+  // A smaller lattice is searched to the end, as the search is defined.
+  capture.clear();
+  const auto small = lattice.getPath({0, 0}, {300, 300});
+  ASSERT_TRUE(small);
+  EXPECT_EQ(small->length(), 600);
+  EXPECT_TRUE(capture.texts().empty());
 }

@@ -392,3 +392,16 @@ TEST_F(ClipFixture, AJumpSentByAPlacedChildsStageNoticeIsBuiltAfterTheCurrentOne
   ASSERT_EQ(clip->numChildren(), 1);
   EXPECT_EQ(clip->getChildAt(0)->name(), "target");
 }
+
+TEST_F(ClipFixture, ASymbolThatPlacesItselfIsCutOffInsteadOfRecursingForEver) {
+  auto t = std::make_shared<Timeline>(1);
+  std::weak_ptr<const Timeline> self = t;
+  t->addPlacement(1, placement(1, 1, "self", [self] { return MovieClip::create(self.lock()); }));
+  TraceCapture trace;
+  auto clip = MovieClip::create(t);
+  int depth = 0;
+  for (DisplayObjectPtr o = clip; o; o = std::static_pointer_cast<DisplayObjectContainer>(o)->getChildByName("self"))
+    ++depth;
+  EXPECT_EQ(depth, 65);
+  EXPECT_TRUE(trace.containsSubstring("nested more than 64 deep"));
+}

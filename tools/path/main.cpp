@@ -68,14 +68,15 @@ int main(int argc, char** argv) {
     for (pugi::xml_node grid = grids_.child("grid"); grid; grid = grid.next_sibling("grid"))
       grids[grid.attribute("id").value()] = Grid::parseXML(grid);
 
-  std::unique_ptr<Grid> walk;
+  std::unique_ptr<Grid> joined;
+  const Grid* walk = nullptr;
   if (named) {
     auto found = grids.find(gridId);
     if (found == grids.end()) {
       std::fprintf(stderr, "vintrel-path: %s has no grid \"%s\"\n", roomFile.c_str(), gridId.c_str());
       return 2;
     }
-    walk = found->second->copy();
+    walk = found->second.get();
   } else {
     const std::string list = room.attribute("grid").value();
     std::size_t start = 0;
@@ -83,9 +84,10 @@ int main(int argc, char** argv) {
       std::size_t comma = list.find(',', start);
       if (comma == std::string::npos) comma = list.size();
       auto found = grids.find(list.substr(start, comma - start));
-      if (found != grids.end()) walk = walk ? walk->join(*found->second) : found->second->copy();
+      if (found != grids.end()) joined = joined ? joined->join(*found->second) : found->second->copy();
       start = comma + 1;
     }
+    walk = joined.get();
     if (!walk) {
       std::fprintf(stderr, "vintrel-path: the room's grid list \"%s\" names no grid of %s\n", list.c_str(),
                    roomFile.c_str());

@@ -10,20 +10,22 @@ std::optional<std::string> recordJsonText(const utils::ObjectPtr& data) {
     platform::Trace::warning("Record not written: it holds no data");
     return std::nullopt;
   }
-  return platform::writeJson(utils::toJson(utils::Value(data)));
+  // Written straight from the tree; the reader's depth limit bounds what is written.
+  return utils::toJsonText(utils::Value(data), platform::kDefaultJsonDepth);
 }
 
 std::optional<utils::ObjectPtr> parseRecordJson(std::string_view text, std::string* error) {
-  auto json = platform::parseJson(text);
-  if (!json) {
-    if (error) *error = "the record does not hold valid JSON text";
+  std::string why;
+  auto value = utils::fromJsonText(text, platform::kDefaultJsonDepth, &why);
+  if (!value) {
+    if (error) *error = "the record does not hold valid JSON text (" + why + ")";
     return std::nullopt;
   }
-  if (!json->is_object()) {
+  if (!value->isObject()) {
     if (error) *error = "the record does not hold a JSON object";
     return std::nullopt;
   }
-  return utils::fromJson(*json).asObject();
+  return value->asObject();
 }
 
 std::string encodeRecordText(std::string_view jsonText) {

@@ -43,11 +43,13 @@ Grid::Grid(std::string id) : _id(std::move(id)), _slots(std::make_shared<SlotMap
 std::int64_t Grid::findSlot(std::string_view id) const {
   for (const auto& [extraId, slot] : _extraSlots)
     if (extraId == id) return slot;
+  if (!_slots) return -1;  // a grid moved from
   auto found = _slots->find(id);
   return found == _slots->end() ? -1 : static_cast<std::int64_t>(found->second);
 }
 
 void Grid::insertSlot(const std::string& id, std::uint32_t slot) {
+  if (!_slots) _slots = std::make_shared<SlotMap>();
   if (_slots.use_count() == 1) {
     _slots->emplace(id, slot);
     return;
@@ -378,6 +380,11 @@ std::optional<Path> Grid::findPath(std::string_view startId, std::string_view go
         paths.push_back(OpenPath{slot, index, length, bestCase});
         open.push(Entry{bestCase, static_cast<std::int32_t>(paths.size() - 1)});
       }
+    }
+    if (paths.size() >= SEARCH_PATH_LIMIT && !open.empty()) {
+      Trace::warning("[Grid] path search in grid \"" + _id + "\" stopped after " + std::to_string(paths.size()) +
+                     " paths; taking the best path found so far.");
+      break;
     }
   }
 

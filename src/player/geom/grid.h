@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "player/geom/box.h"
+#include "player/geom/grid_draw.h"
 #include "player/geom/node.h"
 #include "player/geom/path.h"
 #include "player/geom/point.h"
@@ -52,6 +53,8 @@ class GridCounters {
 
 class Grid {
  public:
+  static constexpr std::size_t SEARCH_PATH_LIMIT = 100000;
+
   explicit Grid(std::string id = "");
   Grid(const Grid&) = delete;
   Grid& operator=(const Grid&) = delete;
@@ -104,9 +107,17 @@ class Grid {
   // A path from start to goal (points cut to whole pixels) found on a fresh copy; none, with
   // the trace line "Error finding path.", when the search follows a join to a missing node.
   // An empty path when no joined route reaches the goal.
+  //
+  // The search keeps every path that ties the shortest length known for its node, so on grids
+  // with many equal lengths (a regular lattice) the number of open paths grows exponentially.
+  // A search that has opened SEARCH_PATH_LIMIT paths stops with a trace line and gives the best
+  // path found so far (an empty one when none reached the goal). Room grids open a few hundred.
   std::optional<Path> getPath(const Point& start, const Point& goal, bool confineToWalkarea = false) const;
   // The search itself (internal): none when it fails.
   std::optional<Path> findPath(std::string_view startId, std::string_view goalId) const;
+
+  // The debug drawing of the grid as plain shapes (see GridDraw); nothing in the player draws it.
+  GridDrawing draw() const { return GridDraw::render(*this); }
 
  private:
   struct StringHash {

@@ -1,0 +1,1006 @@
+#include "platform/render.h"
+
+#include <cairo.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <typeinfo>
+
+#include "platform/movie_clip.h"
+#include "platform/trace.h"
+
+namespace vintrel::platform {
+
+// ============================================================================ colour transforms
+
+void applyColorTransform(std::uint32_t* pixels, int width, int height, int strideBytes, const ColorTransform& ct) {
+  if (!pixels || width <= 0 || height <= 0 || ct.isIdentity()) return;
+  // Per channel tables of the unpremultiplied mapping, and reciprocals for unpremultiplying.
+  std::uint8_t tr[256], tg[256], tb[256], ta[256];
+  auto table = [](std::uint8_t* t, double m, double o) {
+    if (!std::isfinite(m)) m = 0;
+    if (!std::isfinite(o)) o = 0;
+    for (int v = 0; v < 256; ++v) t[v] = static_cast<std::uint8_t>(std::clamp(std::lround(v * m + o), 0L, 255L));
+  };
+  table(tr, ct.redMultiplier, ct.redOffset);
+  table(tg, ct.greenMultiplier, ct.greenOffset);
+  table(tb, ct.blueMultiplier, ct.blueOffset);
+  table(ta, ct.alphaMultiplier, ct.alphaOffset);
+  std::uint32_t recip[256];
+  recip[0] = 0;
+  for (int a = 1; a < 256; ++a) recip[a] = static_cast<std::uint32_t>((255u << 16) / a + 1);
+  auto unpre = [&](std::uint32_t c, std::uint32_t a) { return std::min<std::uint32_t>(255, (c * recip[a]) >> 16); };
+  auto pre = [](std::uint32_t c, std::uint32_t a) {
+    std::uint32_t x = c * a + 128;
+    return (x + (x >> 8)) >> 8;
+  };
+  for (int y = 0; y < height; ++y) {
+    auto* row = reinterpret_cast<std::uint32_t*>(reinterpret_cast<unsigned char*>(pixels) + static_cast<size_t>(y) * strideBytes);
+    for (int x = 0; x < width; ++x) {
+      std::uint32_t p = row[x], a = p >> 24;
+      if (a == 0) continue;
+      std::uint32_t na = ta[a];
+      if (na == 0) {
+        row[x] = 0;
+        continue;
+      }
+      std::uint32_t r = tr[unpre((p >> 16) & 0xFF, a)], g = tg[unpre((p >> 8) & 0xFF, a)], b = tb[unpre(p & 0xFF, a)];
+      row[x] = (na << 24) | (pre(r, na) << 16) | (pre(g, na) << 8) | pre(b, na);
+    }
+  }
+}
+
+namespace {
+
+// ============================================================================ small types
+
+constexpr double kLimit = 1 << 22;  // device coordinates beyond this are treated as off-surface
+
+struct IRect {
+  int x = 0, y = 0, w = 0, h = 0;
+  bool empty() const { return w <= 0 || h <= 0; }
+  IRect intersect(const IRect& o) const {
+    int l = std::max(x, o.x), t = std::max(y, o.y), r = std::min(x + w, o.x + o.w), b = std::min(y + h, o.y + o.h);
+    if (r <= l || b <= t) return {};
+    return {l, t, r - l, b - t};
+  }
+  IRect grown(int dx, int dy) const { return {x - dx, y - dy, w + 2 * dx, h + 2 * dy}; }
+  IRect moved(int dx, int dy) const { return {x + dx, y + dy, w, h}; }
+  bool operator==(const IRect&) const = default;
+};
+
+// Device bounds that keep zero-width or zero-height extents (hairlines).
+struct Extent {
+  double l = 0, t = 0, r = 0, b = 0;
+  bool valid = false;
+  void add(double x, double y) {
+    if (!valid) {
+      l = r = x;
+      t = b = y;
+      valid = true;
+      return;
+    }
+    l = std::min(l, x);
+    r = std::max(r, x);
+    t = std::min(t, y);
+    b = std::max(b, y);
+  }
+  void add(const Extent& e) {
+    if (!e.valid) return;
+    add(e.l, e.t);
+    add(e.r, e.b);
+  }
+  void addRect(const Rect& rc, const Matrix& m) {
+    if (!(rc.width >= 0) || !(rc.height >= 0) || (rc.width == 0 && rc.height == 0)) return;
+    for (Point p : {Point{rc.x, rc.y}, Point{rc.right(), rc.y}, Point{rc.x, rc.bottom()}, Point{rc.right(), rc.bottom()}}) {
+      Point q = m.apply(p);
+      if (!std::isfinite(q.x) || !std::isfinite(q.y)) continue;
+      add(q.x, q.y);
+    }
+  }
+  void grow(double dx, double dy) {
+    if (!valid) return;
+    l -= dx;
+    r += dx;
+    t -= dy;
+    b += dy;
+  }
+  void clipTo(const Extent& o) {
+    if (!valid) return;
+    if (!o.valid) {
+      valid = false;
+      return;
+    }
+    l = std::max(l, o.l);
+    t = std::max(t, o.t);
+    r = std::min(r, o.r);
+    b = std::min(b, o.b);
+    if (r < l || b < t) valid = false;
+  }
+  // Whole pixels covering the extent plus one pixel of antialiasing on every side.
+  IRect pixels() const {
+    if (!valid) return {};
+    double L = std::clamp(std::floor(l) - 1, -kLimit, kLimit), T = std::clamp(std::floor(t) - 1, -kLimit, kLimit);
+    double R = std::clamp(std::ceil(r) + 1, -kLimit, kLimit), B = std::clamp(std::ceil(b) + 1, -kLimit, kLimit);
+    return {static_cast<int>(L), static_cast<int>(T), static_cast<int>(R - L), static_cast<int>(B - T)};
+  }
+};
+
+cairo_matrix_t toCairo(const Matrix& m) { return {m.a, m.b, m.c, m.d, m.tx, m.ty}; }
+Matrix fromCairo(const cairo_matrix_t& m) { return {m.xx, m.yx, m.xy, m.yy, m.x0, m.y0}; }
+Matrix ctm(cairo_t* cr) {
+  cairo_matrix_t m;
+  cairo_get_matrix(cr, &m);
+  return fromCairo(m);
+}
+Matrix linearPart(const Matrix& m) { return {m.a, m.b, m.c, m.d, 0, 0}; }
+bool usable(const Matrix& m) {
+  double det = m.a * m.d - m.b * m.c;
+  return std::isfinite(det) && det != 0 && std::isfinite(m.tx) && std::isfinite(m.ty) && std::abs(m.tx) < kLimit &&
+         std::abs(m.ty) < kLimit;
+}
+
+// An owned ARGB32 image surface covering a device rectangle (pixel (0,0) is device (rect.x, rect.y)).
+class Surface {
+ public:
+  Surface() = default;
+  explicit Surface(IRect r) : rect(r) {
+    if (r.empty()) return;
+    s_ = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, r.w, r.h);
+    if (cairo_surface_status(s_) != CAIRO_STATUS_SUCCESS) {
+      cairo_surface_destroy(s_);
+      s_ = nullptr;
+      rect = {};
+      return;
+    }
+    cairo_surface_set_device_offset(s_, -r.x, -r.y);
+  }
+  ~Surface() {
+    if (s_) cairo_surface_destroy(s_);
+  }
+  Surface(Surface&& o) noexcept : rect(o.rect), s_(o.s_) { o.s_ = nullptr; }
+  Surface& operator=(Surface&& o) noexcept {
+    if (this != &o) {
+      if (s_) cairo_surface_destroy(s_);
+      s_ = o.s_;
+      rect = o.rect;
+      o.s_ = nullptr;
+    }
+    return *this;
+  }
+  Surface(const Surface&) = delete;
+  Surface& operator=(const Surface&) = delete;
+
+  bool ok() const { return s_ != nullptr; }
+  cairo_surface_t* get() const { return s_; }
+  std::uint32_t* pixels() const { return reinterpret_cast<std::uint32_t*>(cairo_image_surface_get_data(s_)); }
+  int stride() const { return cairo_image_surface_get_stride(s_); }
+  std::uint32_t* row(int y) const {
+    return reinterpret_cast<std::uint32_t*>(cairo_image_surface_get_data(s_) + static_cast<size_t>(y) * stride());
+  }
+  void flush() const {
+    if (s_) cairo_surface_flush(s_);
+  }
+  void dirty() const {
+    if (s_) cairo_surface_mark_dirty(s_);
+  }
+  Surface copy() const {
+    Surface c(rect);
+    if (!c.ok() || !ok()) return c;
+    flush();
+    for (int y = 0; y < rect.h; ++y) std::memcpy(c.row(y), row(y), static_cast<size_t>(rect.w) * 4);
+    c.dirty();
+    return c;
+  }
+
+  IRect rect;
+
+ private:
+  cairo_surface_t* s_ = nullptr;
+};
+
+// A cairo surface over a BitmapData's pixels (read as a source; nothing writes through it).
+cairo_surface_t* wrap(const BitmapData& d) {
+  return cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(const_cast<std::uint32_t*>(d.pixels())),
+                                             CAIRO_FORMAT_ARGB32, d.width(), d.height(), d.stride());
+}
+
+// Splits a colour transform into a plain alpha factor (applied while compositing) and the rest
+// (applied to pixels), when that gives the same result.
+double splitAlpha(const ColorTransform& ct, ColorTransform& rest) {
+  rest = ct;
+  if (ct.alphaOffset == 0 && ct.alphaMultiplier <= 1) {
+    rest.alphaMultiplier = 1;
+    return std::max(0.0, ct.alphaMultiplier);
+  }
+  return 1;
+}
+
+bool fullyTransparent(const ColorTransform& ct) { return std::max(ct.alphaMultiplier, 0.0) * 255 + ct.alphaOffset <= 0; }
+
+cairo_antialias_t antialiasFor(int quality) {
+  return quality >= 2 ? CAIRO_ANTIALIAS_BEST : quality == 1 ? CAIRO_ANTIALIAS_FAST : CAIRO_ANTIALIAS_NONE;
+}
+cairo_filter_t smoothFilter(int quality) {
+  return quality >= 2 ? CAIRO_FILTER_BEST : quality == 1 ? CAIRO_FILTER_GOOD : CAIRO_FILTER_BILINEAR;
+}
+
+// ============================================================================ filters
+
+struct Margin {
+  int x = 0, y = 0;
+};
+
+int blurRadius(double amount) {
+  if (!std::isfinite(amount) || amount < 2) return 0;
+  return static_cast<int>(std::min(amount, 255.0) / 2);
+}
+int passes(int quality) { return std::clamp(quality, 0, 15); }
+
+Margin filterMargin(const Filter& f) {
+  if (const auto* b = std::get_if<BlurFilter>(&f))
+    return {blurRadius(b->blurX) * passes(b->quality), blurRadius(b->blurY) * passes(b->quality)};
+  const auto& g = std::get<GlowFilter>(f);
+  if (g.inner) return {};
+  return {blurRadius(g.blurX) * passes(g.quality), blurRadius(g.blurY) * passes(g.quality)};
+}
+Margin filtersMargin(const std::vector<Filter>& fs) {
+  Margin m;
+  for (const auto& f : fs) {
+    Margin a = filterMargin(f);
+    m.x += a.x;
+    m.y += a.y;
+  }
+  return m;
+}
+
+// One box-blur pass along a line of `n` samples `step` apart, channels interleaved `channels`
+// bytes per sample. Samples beyond the ends read as `edge` (or the end sample when clamping).
+void boxLine(std::uint8_t* data, int n, int step, int radius, int channels, std::vector<std::uint32_t>& sums,
+             std::vector<std::uint8_t>& line, bool clampEdge) {
+  if (radius <= 0 || n <= 0) return;
+  line.resize(static_cast<size_t>(n) * channels);
+  for (int i = 0; i < n; ++i)
+    for (int c = 0; c < channels; ++c) line[i * channels + c] = data[static_cast<size_t>(i) * step + c];
+  const std::uint32_t window = 2 * radius + 1;
+  const std::uint64_t scale = (1ull << 32) / window;
+  sums.assign(channels, 0);
+  auto at = [&](int i, int c) -> std::uint32_t {
+    if (i < 0) return clampEdge ? line[c] : 0;
+    if (i >= n) return clampEdge ? line[(n - 1) * channels + c] : 0;
+    return line[i * channels + c];
+  };
+  for (int c = 0; c < channels; ++c)
+    for (int i = -radius; i <= radius; ++i) sums[c] += at(i, c);
+  for (int i = 0; i < n; ++i) {
+    for (int c = 0; c < channels; ++c) {
+      data[static_cast<size_t>(i) * step + c] =
+          static_cast<std::uint8_t>(std::min<std::uint64_t>(255, (sums[c] * scale + (1ull << 31)) >> 32));
+      sums[c] += at(i + radius + 1, c);
+      sums[c] -= at(i - radius, c);
+    }
+  }
+}
+
+// Box blur of a w*h image of `channels` bytes per pixel with the given row stride.
+void boxBlur(std::uint8_t* data, int w, int h, int stride, int channels, int rx, int ry, int count, bool clampEdge) {
+  std::vector<std::uint32_t> sums;
+  std::vector<std::uint8_t> line;
+  for (int p = 0; p < count; ++p) {
+    if (rx > 0)
+      for (int y = 0; y < h; ++y) boxLine(data + static_cast<size_t>(y) * stride, w, channels, rx, channels, sums, line, clampEdge);
+    if (ry > 0)
+      for (int x = 0; x < w; ++x) boxLine(data + static_cast<size_t>(x) * channels, h, stride, ry, channels, sums, line, clampEdge);
+  }
+}
+
+void applyBlur(Surface& s, const BlurFilter& f) {
+  int rx = blurRadius(f.blurX), ry = blurRadius(f.blurY), n = passes(f.quality);
+  if ((rx == 0 && ry == 0) || n == 0 || !s.ok()) return;
+  s.flush();
+  // Premultiplied channels blur independently, so the four bytes of a pixel go together.
+  boxBlur(reinterpret_cast<std::uint8_t*>(s.pixels()), s.rect.w, s.rect.h, s.stride(), 4, rx, ry, n, false);
+  s.dirty();
+}
+
+void applyGlow(Surface& s, const GlowFilter& f) {
+  if (!s.ok()) return;
+  int w = s.rect.w, h = s.rect.h;
+  int rx = blurRadius(f.blurX), ry = blurRadius(f.blurY), n = passes(f.quality);
+  if (n == 0) return;
+  s.flush();
+  std::vector<std::uint8_t> a(static_cast<size_t>(w) * h);
+  for (int y = 0; y < h; ++y) {
+    const std::uint32_t* row = s.row(y);
+    for (int x = 0; x < w; ++x) {
+      std::uint8_t v = row[x] >> 24;
+      a[static_cast<size_t>(y) * w + x] = f.inner ? 255 - v : v;
+    }
+  }
+  boxBlur(a.data(), w, h, w, 1, rx, ry, n, f.inner);
+  double strength = std::isfinite(f.strength) ? std::clamp(f.strength, 0.0, 255.0) : 0;
+  double alpha = std::isfinite(f.alpha) ? std::clamp(f.alpha, 0.0, 1.0) : 0;
+  // Glow alpha (0..255) for each blurred value.
+  std::uint32_t glowA[256];
+  for (int v = 0; v < 256; ++v) glowA[v] = static_cast<std::uint32_t>(std::lround(std::min(255.0, v * strength) * alpha));
+  const std::uint32_t cr = (f.color >> 16) & 0xFF, cg = (f.color >> 8) & 0xFF, cb = f.color & 0xFF;
+  auto div255 = [](std::uint32_t x) {
+    x += 128;
+    return (x + (x >> 8)) >> 8;
+  };
+  for (int y = 0; y < h; ++y) {
+    std::uint32_t* row = s.row(y);
+    for (int x = 0; x < w; ++x) {
+      std::uint32_t p = row[x], as = p >> 24;
+      std::uint32_t ga = glowA[a[static_cast<size_t>(y) * w + x]];
+      std::uint32_t oa, orr, og, ob;
+      if (!f.inner) {
+        // The glow beneath the object (or only the glow outside it, when knocked out).
+        std::uint32_t k = 255 - as;
+        std::uint32_t g = div255(ga * k);  // glow alpha left visible
+        if (f.knockout) {
+          oa = g;
+          orr = div255(cr * g);
+          og = div255(cg * g);
+          ob = div255(cb * g);
+        } else {
+          oa = as + g;
+          orr = ((p >> 16) & 0xFF) + div255(cr * g);
+          og = ((p >> 8) & 0xFF) + div255(cg * g);
+          ob = (p & 0xFF) + div255(cb * g);
+        }
+      } else {
+        // The glow inside the object's shape, over it (or alone, when knocked out).
+        std::uint32_t g = div255(ga * as);
+        if (f.knockout) {
+          oa = g;
+          orr = div255(cr * g);
+          og = div255(cg * g);
+          ob = div255(cb * g);
+        } else {
+          std::uint32_t k = 255 - ga;
+          oa = as;
+          orr = div255(cr * g) + div255(((p >> 16) & 0xFF) * k);
+          og = div255(cg * g) + div255(((p >> 8) & 0xFF) * k);
+          ob = div255(cb * g) + div255((p & 0xFF) * k);
+        }
+      }
+      oa = std::min<std::uint32_t>(oa, 255);
+      row[x] = (oa << 24) | (std::min(orr, oa) << 16) | (std::min(og, oa) << 8) | std::min(ob, oa);
+    }
+  }
+  s.dirty();
+}
+
+void applyFilters(Surface& s, const std::vector<Filter>& filters) {
+  for (const auto& f : filters) {
+    if (const auto* b = std::get_if<BlurFilter>(&f)) applyBlur(s, *b);
+    else applyGlow(s, std::get<GlowFilter>(f));
+  }
+}
+
+// ============================================================================ blend modes
+
+bool cairoOperator(BlendMode m, cairo_operator_t& op) {
+  switch (m) {
+    case BlendMode::Normal:
+    case BlendMode::Layer: op = CAIRO_OPERATOR_OVER; return true;
+    case BlendMode::Multiply: op = CAIRO_OPERATOR_MULTIPLY; return true;
+    case BlendMode::Screen: op = CAIRO_OPERATOR_SCREEN; return true;
+    case BlendMode::Lighten: op = CAIRO_OPERATOR_LIGHTEN; return true;
+    case BlendMode::Darken: op = CAIRO_OPERATOR_DARKEN; return true;
+    case BlendMode::Difference: op = CAIRO_OPERATOR_DIFFERENCE; return true;
+    case BlendMode::Add: op = CAIRO_OPERATOR_ADD; return true;
+    case BlendMode::Overlay: op = CAIRO_OPERATOR_OVERLAY; return true;
+    case BlendMode::Hardlight: op = CAIRO_OPERATOR_HARD_LIGHT; return true;
+    case BlendMode::Alpha: op = CAIRO_OPERATOR_DEST_IN; return true;
+    case BlendMode::Erase: op = CAIRO_OPERATOR_DEST_OUT; return true;
+    case BlendMode::Subtract:
+    case BlendMode::Invert: return false;
+  }
+  return false;
+}
+
+// Subtract and invert, in the separable blending form (co = cs(1-ab) + cb(1-as) + as*ab*B):
+// subtract B = max(0, Cb - Cs); invert B = 1 - Cb and keeps the backdrop's alpha.
+void blendPixel(std::uint32_t& d, std::uint32_t s, bool invert) {
+  auto div255 = [](std::uint32_t x) {
+    x += 128;
+    return (x + (x >> 8)) >> 8;
+  };
+  std::uint32_t as = s >> 24, ab = d >> 24;
+  if (as == 0) return;
+  std::uint32_t out = 0;
+  if (invert) {
+    for (int sh = 0; sh <= 16; sh += 8) {
+      std::uint32_t cb = (d >> sh) & 0xFF;
+      std::uint32_t c = div255(cb * (255 - as)) + div255(as * (ab - std::min(cb, ab)));
+      out |= std::min(c, ab) << sh;
+    }
+    out |= ab << 24;
+  } else {
+    std::uint32_t ao = as + ab - div255(as * ab);
+    for (int sh = 0; sh <= 16; sh += 8) {
+      std::uint32_t cs = (s >> sh) & 0xFF, cb = (d >> sh) & 0xFF;
+      int diff = static_cast<int>(as * cb) - static_cast<int>(ab * cs);
+      std::uint32_t c = div255(cs * (255 - ab)) + div255(cb * (255 - as)) + div255(static_cast<std::uint32_t>(std::max(diff, 0)));
+      out |= std::min(c, ao) << sh;
+    }
+    out |= std::min<std::uint32_t>(ao, 255) << 24;
+  }
+  d = out;
+}
+
+// ============================================================================ caches
+
+struct LeafCache {  // content of a foreign painter
+  Surface surf;
+  std::uint64_t version = 0;
+  Matrix linear;
+  int quality = -1;
+  ColorTransform ct;
+};
+struct TintCache {  // a bitmap through a colour transform
+  Surface surf;
+  const BitmapData* data = nullptr;
+  std::uint64_t version = 0;
+  ColorTransform ct;
+};
+struct GroupCache {  // a layer of a filtered or cached-bitmap subtree
+  Surface surf;
+  std::uint64_t version = 0;
+  Matrix linear;
+  int quality = -1;
+  Surface tinted;
+  ColorTransform tintCt;
+  bool tintValid = false;
+};
+struct ObjectCache {
+  LeafCache leaf;
+  TintCache tint;
+  GroupCache group;
+};
+
+ObjectCache& cacheOf(const DisplayObject& obj) {
+  if (!obj.renderCache) obj.renderCache = std::make_shared<ObjectCache>();
+  return *std::static_pointer_cast<ObjectCache>(obj.renderCache);
+}
+
+// ============================================================================ the painter
+
+enum class Kind { Bitmap, Vector, Other };
+
+Kind kindOf(const DisplayObject& obj) {
+  const std::type_info& t = typeid(obj);
+  if (t == typeid(Bitmap)) return Kind::Bitmap;
+  // These draw their Graphics and nothing else, so the colour transform can go into the colours.
+  if (t == typeid(Shape) || t == typeid(Sprite) || t == typeid(MovieClip)) return Kind::Vector;
+  return Kind::Other;
+}
+
+const Graphics* graphicsOf(const DisplayObject& obj) {
+  if (const auto* s = dynamic_cast<const Sprite*>(&obj)) return &s->graphics();
+  if (const auto* s = dynamic_cast<const Shape*>(&obj)) return &s->graphics();
+  return nullptr;
+}
+
+class Painter {
+ public:
+  Painter(int quality, RenderStats& stats, long frameArea) : quality_(quality), stats_(stats), frameArea_(frameArea) {}
+
+  void drawChildren(cairo_t* cr, const DisplayObject& obj, const ColorTransform& ct) {
+    if (!obj.isContainer()) return;
+    // Copy the list: a painter may not change the tree, but be safe against it anyway.
+    auto kids = static_cast<const DisplayObjectContainer&>(obj).children();
+    for (const auto& c : kids) drawObject(cr, *c, ct);
+  }
+
+  // Draws obj (its transform applied here) with the colour transform inherited from above.
+  void drawObject(cairo_t* cr, const DisplayObject& obj, const ColorTransform& inherited, bool asMask = false) {
+    if ((!obj.visible() && !asMask) || obj.hasDegenerateScale()) return;
+    if (obj.maskOwner() && !asMask) return;
+    Matrix local = obj.localMatrix();
+    Matrix device = local.then(ctm(cr));
+    if (!usable(device)) return;
+    if (const auto& sr = obj.scrollRect(); sr && sr->isEmpty()) return;
+    ColorTransform own = obj.colorTransform();
+    double alpha = std::isfinite(obj.alpha()) ? obj.alpha() : 0;
+    own.alphaMultiplier *= alpha;
+    own.alphaOffset *= alpha;
+    ColorTransform eff = inherited.concat(own);
+    BlendMode mode = obj.blendMode();
+    if (fullyTransparent(eff) && mode != BlendMode::Alpha) return;
+    ++stats_.objects;
+
+    cairo_save(cr);
+    cairo_matrix_t cm = toCairo(local);
+    cairo_transform(cr, &cm);
+    Kind kind = kindOf(obj);
+    cairo_operator_t op = CAIRO_OPERATOR_OVER;
+    if (needsLayer(obj, kind, mode)) {
+      drawLayer(cr, obj, kind, eff, device);
+    } else {
+      if (mode != BlendMode::Normal && mode != BlendMode::Layer) cairoOperator(mode, op);
+      cairo_set_operator(cr, op);
+      if (const auto& sr = obj.scrollRect()) {
+        cairo_rectangle(cr, sr->x, sr->y, sr->width, sr->height);
+        cairo_clip(cr);
+      }
+      drawContent(cr, obj, kind, eff, device);
+      cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+      drawChildren(cr, obj, eff);
+    }
+    cairo_restore(cr);
+  }
+
+  // Renders a mask object at its own place in the tree into a surface covering `rect`, for the
+  // object `owner` drawn with device matrix `ownerDevice`.
+  Surface renderMask(const DisplayObject& owner, const Matrix& ownerDevice, IRect rect) {
+    Surface m(rect);
+    const auto& mask = owner.mask();
+    if (!m.ok() || !mask || maskDepth_ > 8) return m;
+    const DisplayObject* parent = mask->parent();
+    Matrix parentGlobal = (parent && parent != static_cast<const DisplayObject*>(mask->stage()))
+                              ? parent->concatenatedMatrix()
+                              : Matrix{};
+    Matrix toOwnerDevice = owner.concatenatedMatrix().inverted().then(ownerDevice);
+    Matrix p = parentGlobal.then(toOwnerDevice);
+    cairo_t* c = cairo_create(m.get());
+    cairo_set_antialias(c, antialiasFor(quality_));
+    cairo_matrix_t cm = toCairo(p);
+    if (usable(p)) {
+      cairo_set_matrix(c, &cm);
+      ++maskDepth_;
+      drawObject(c, *mask, ColorTransform{}, true);
+      --maskDepth_;
+    }
+    cairo_destroy(c);
+    m.flush();
+    return m;
+  }
+
+ private:
+  bool needsLayer(const DisplayObject& obj, Kind kind, BlendMode mode) const {
+    if (!obj.filters().empty() || obj.mask() || obj.cacheAsBitmap()) return true;
+    if (obj.isContainer()) {
+      for (const auto& c : static_cast<const DisplayObjectContainer&>(obj).children())
+        if (c->blendMode() == BlendMode::Alpha || c->blendMode() == BlendMode::Erase) return true;
+    }
+    switch (mode) {
+      case BlendMode::Normal: return false;
+      case BlendMode::Layer: return obj.isContainer();
+      case BlendMode::Alpha:
+      case BlendMode::Erase:
+      case BlendMode::Subtract:
+      case BlendMode::Invert: return true;
+      default: return !(kind == Kind::Bitmap);  // one bitmap blends directly with the operator
+    }
+  }
+
+  // Own content (not children) in the current space.
+  void drawContent(cairo_t* cr, const DisplayObject& obj, Kind kind, const ColorTransform& ct, const Matrix& device) {
+    switch (kind) {
+      case Kind::Bitmap: drawBitmap(cr, static_cast<const Bitmap&>(obj), ct); return;
+      case Kind::Vector: {
+        const Graphics* g = graphicsOf(obj);
+        if (g && !g->empty()) g->paint(cr, ct, quality_);
+        return;
+      }
+      case Kind::Other: drawForeign(cr, obj, ct, device); return;
+    }
+  }
+
+  void drawBitmap(cairo_t* cr, const Bitmap& bmp, const ColorTransform& ct) {
+    const auto& data = bmp.bitmapData();
+    if (!data || data->empty()) return;
+    ColorTransform rest;
+    double alpha = splitAlpha(ct, rest);
+    cairo_surface_t* src = nullptr;
+    if (rest.isIdentity()) {
+      src = wrap(*data);
+    } else {
+      TintCache& tc = cacheOf(bmp).tint;
+      if (!tc.surf.ok() || tc.data != data.get() || tc.version != data->version() || !(tc.ct == rest)) {
+        tc.surf = Surface(IRect{0, 0, data->width(), data->height()});
+        if (!tc.surf.ok()) return;
+        for (int y = 0; y < data->height(); ++y)
+          std::memcpy(tc.surf.row(y), data->pixels() + static_cast<size_t>(y) * data->width(),
+                      static_cast<size_t>(data->width()) * 4);
+        applyColorTransform(tc.surf.pixels(), data->width(), data->height(), tc.surf.stride(), rest);
+        tc.surf.dirty();
+        tc.data = data.get();
+        tc.version = data->version();
+        tc.ct = rest;
+        ++stats_.cacheBuilds;
+      } else {
+        ++stats_.cacheHits;
+      }
+      src = cairo_surface_reference(tc.surf.get());
+    }
+    cairo_set_source_surface(cr, src, 0, 0);
+    cairo_pattern_set_filter(cairo_get_source(cr), bmp.smoothing() ? smoothFilter(quality_) : CAIRO_FILTER_NEAREST);
+    if (alpha < 1) cairo_paint_with_alpha(cr, alpha);
+    else cairo_paint(cr);
+    cairo_set_source_rgb(cr, 0, 0, 0);  // drop the reference to the pixels
+    cairo_surface_destroy(src);
+  }
+
+  // Painters we do not know: drawn once per content version into a cached surface (translation
+  // snapped to whole pixels), then blitted.
+  void drawForeign(cairo_t* cr, const DisplayObject& obj, const ColorTransform& ct, const Matrix& device) {
+    Rect b = obj.contentBounds();
+    if (!(b.width > 0) && !(b.height > 0)) return;
+    ColorTransform rest;
+    double alpha = splitAlpha(ct, rest);
+    Matrix lin = linearPart(device);
+    Extent e;
+    e.addRect(b, lin);
+    e.grow(2, 2);
+    IRect r = e.pixels();
+    if (r.empty()) return;
+    int ox = static_cast<int>(std::lround(device.tx)), oy = static_cast<int>(std::lround(device.ty));
+    PaintContext ctx{std::sqrt(std::abs(device.a * device.d - device.b * device.c)), quality_};
+    const Surface* src = nullptr;
+    Surface temp;
+    if (static_cast<long>(r.w) * r.h <= 4 * frameArea_) {
+      LeafCache& lc = cacheOf(obj).leaf;
+      if (!lc.surf.ok() || lc.version != obj.contentVersion() || !(lc.linear == lin) || lc.quality != quality_ ||
+          !(lc.ct == rest)) {
+        lc.surf = paintInto(obj, lin, r, ctx, rest);
+        lc.version = obj.contentVersion();
+        lc.linear = lin;
+        lc.quality = quality_;
+        lc.ct = rest;
+        ++stats_.cacheBuilds;
+      } else {
+        ++stats_.cacheHits;
+      }
+      src = &lc.surf;
+    } else {
+      // Too large to keep: paint the visible part only, at its exact place.
+      IRect vis = clipPixels(cr).intersect(e.pixels().moved(ox, oy));
+      Matrix exact = device;
+      temp = paintInto(obj, exact, vis, ctx, rest);
+      src = &temp;
+      ox = oy = 0;
+    }
+    if (!src->ok()) return;
+    cairo_save(cr);
+    cairo_identity_matrix(cr);
+    cairo_set_source_surface(cr, src->get(), ox, oy);
+    if (alpha < 1) cairo_paint_with_alpha(cr, alpha);
+    else cairo_paint(cr);
+    cairo_restore(cr);
+  }
+
+  Surface paintInto(const DisplayObject& obj, const Matrix& m, IRect r, const PaintContext& ctx, const ColorTransform& ct) {
+    Surface s(r);
+    if (!s.ok()) return s;
+    cairo_t* c = cairo_create(s.get());
+    cairo_set_antialias(c, antialiasFor(quality_));
+    cairo_matrix_t cm = toCairo(m);
+    cairo_set_matrix(c, &cm);
+    obj.paintContent(c, ctx);
+    cairo_destroy(c);
+    s.flush();
+    if (!ct.isIdentity()) {
+      applyColorTransform(s.pixels(), r.w, r.h, s.stride(), ct);
+      s.dirty();
+    }
+    return s;
+  }
+
+  // The current clip in device pixels.
+  static IRect clipPixels(cairo_t* cr) {
+    cairo_save(cr);
+    cairo_identity_matrix(cr);
+    double x1, y1, x2, y2;
+    cairo_clip_extents(cr, &x1, &y1, &x2, &y2);
+    cairo_restore(cr);
+    Extent e;
+    e.add(x1, y1);
+    e.add(x2, y2);
+    IRect r = e.pixels();
+    return r.grown(-1, -1);
+  }
+
+  // Device bounds of what obj's subtree draws, obj drawn with device matrix m.
+  Extent deviceBounds(const DisplayObject& obj, const Matrix& m, int depth = 0) const {
+    Extent e;
+    if (depth > 256) return e;
+    e.addRect(obj.contentBounds(), m);
+    if (obj.isContainer()) {
+      for (const auto& c : static_cast<const DisplayObjectContainer&>(obj).children()) {
+        if (!c->visible() || c->hasDegenerateScale() || c->maskOwner()) continue;
+        Matrix cm = c->localMatrix().then(m);
+        if (!usable(cm)) continue;
+        e.add(deviceBounds(*c, cm, depth + 1));
+      }
+    }
+    if (const auto& sr = obj.scrollRect()) {
+      Extent clip;
+      clip.addRect(*sr, m);
+      e.clipTo(clip);
+    }
+    Margin fm = filtersMargin(obj.filters());
+    e.grow(fm.x, fm.y);
+    return e;
+  }
+
+  // The subtree of obj (its content, children, scroll rectangle) drawn with device matrix m into
+  // a new layer covering r, with no colour transform from above.
+  Surface renderSubtree(const DisplayObject& obj, Kind kind, const Matrix& m, IRect r) {
+    Surface s(r);
+    if (!s.ok()) return s;
+    cairo_t* c = cairo_create(s.get());
+    cairo_set_antialias(c, antialiasFor(quality_));
+    cairo_matrix_t cm = toCairo(m);
+    cairo_set_matrix(c, &cm);
+    if (const auto& sr = obj.scrollRect()) {
+      cairo_rectangle(c, sr->x, sr->y, sr->width, sr->height);
+      cairo_clip(c);
+    }
+    ColorTransform none;
+    drawContent(c, obj, kind, none, m);
+    drawChildren(c, obj, none);
+    cairo_destroy(c);
+    s.flush();
+    return s;
+  }
+
+  void drawLayer(cairo_t* cr, const DisplayObject& obj, Kind kind, const ColorTransform& eff, const Matrix& device) {
+    Margin fm = filtersMargin(obj.filters());
+    bool keep = obj.cacheAsBitmap() || !obj.filters().empty();
+    const Surface* layer = nullptr;
+    Surface temp;
+    GroupCache* gc = nullptr;
+    int ox = 0, oy = 0;
+    if (keep) {
+      Matrix lin = linearPart(device);
+      IRect r0 = deviceBounds(obj, lin).pixels();
+      if (r0.empty()) return;
+      if (static_cast<long>(r0.w) * r0.h <= 4 * frameArea_) {
+        gc = &cacheOf(obj).group;
+        if (!gc->surf.ok() || gc->version != obj.innerVersion() || !(gc->linear == lin) || gc->quality != quality_) {
+          gc->surf = renderSubtree(obj, kind, lin, r0);
+          applyFilters(gc->surf, obj.filters());
+          gc->version = obj.innerVersion();
+          gc->linear = lin;
+          gc->quality = quality_;
+          gc->tintValid = false;
+          ++stats_.cacheBuilds;
+        } else {
+          ++stats_.cacheHits;
+        }
+        layer = &gc->surf;
+        ox = static_cast<int>(std::lround(device.tx));
+        oy = static_cast<int>(std::lround(device.ty));
+      }
+    }
+    if (!layer) {
+      IRect r = deviceBounds(obj, device).pixels().intersect(clipPixels(cr).grown(fm.x + 1, fm.y + 1));
+      if (r.empty()) return;
+      temp = renderSubtree(obj, kind, device, r);
+      applyFilters(temp, obj.filters());
+      layer = &temp;
+    }
+    if (!layer->ok()) return;
+    ++stats_.layers;
+
+    ColorTransform rest;
+    double alpha = splitAlpha(eff, rest);
+    Surface work;  // a modified copy when the layer is a kept one
+    auto writable = [&]() -> Surface& {
+      if (layer == &temp) return temp;
+      if (layer != &work) {
+        work = layer->copy();
+        layer = &work;
+      }
+      return work;
+    };
+    if (!rest.isIdentity()) {
+      if (gc && layer == &gc->surf) {
+        if (!gc->tintValid || !(gc->tintCt == rest)) {
+          gc->tinted = gc->surf.copy();
+          applyColorTransform(gc->tinted.pixels(), gc->tinted.rect.w, gc->tinted.rect.h, gc->tinted.stride(), rest);
+          gc->tinted.dirty();
+          gc->tintCt = rest;
+          gc->tintValid = true;
+        }
+        layer = &gc->tinted;
+      } else {
+        Surface& w = writable();
+        w.flush();
+        applyColorTransform(w.pixels(), w.rect.w, w.rect.h, w.stride(), rest);
+        w.dirty();
+      }
+    }
+    BlendMode mode = obj.blendMode();
+    cairo_operator_t op = CAIRO_OPERATOR_OVER;
+    bool custom = !cairoOperator(mode, op);
+    if (obj.mask()) {
+      Surface m = renderMask(obj, device, layer->rect.moved(ox, oy));
+      Surface& w = writable();
+      cairo_t* c = cairo_create(w.get());
+      cairo_set_operator(c, CAIRO_OPERATOR_DEST_IN);
+      cairo_set_source_surface(c, m.get(), -ox, -oy);
+      cairo_paint(c);
+      cairo_destroy(c);
+      w.flush();
+    }
+    if (custom) {
+      if (alpha < 1) {
+        Surface& w = writable();
+        cairo_t* c = cairo_create(w.get());
+        cairo_set_operator(c, CAIRO_OPERATOR_DEST_IN);
+        cairo_set_source_rgba(c, 0, 0, 0, alpha);
+        cairo_paint(c);
+        cairo_destroy(c);
+        w.flush();
+      }
+      blendCustom(cr, *layer, ox, oy, mode == BlendMode::Invert);
+      return;
+    }
+    cairo_save(cr);
+    cairo_identity_matrix(cr);
+    cairo_set_operator(cr, op);
+    if (mode == BlendMode::Alpha) {
+      // The alpha mode keeps the backdrop where the object is opaque, within the object's area only.
+      IRect at = layer->rect.moved(ox, oy);
+      cairo_rectangle(cr, at.x, at.y, at.w, at.h);
+      cairo_clip(cr);
+    }
+    cairo_set_source_surface(cr, layer->get(), ox, oy);
+    if (alpha < 1) cairo_paint_with_alpha(cr, alpha);
+    else cairo_paint(cr);
+    cairo_restore(cr);
+  }
+
+  // Subtract and invert: computed on a copy of the backdrop, which then replaces the backdrop
+  // inside the current clip.
+  void blendCustom(cairo_t* cr, const Surface& src, int ox, int oy, bool invert) {
+    cairo_surface_t* target = cairo_get_target(cr);
+    if (cairo_image_surface_get_format(target) != CAIRO_FORMAT_ARGB32) return;
+    double dx = 0, dy = 0;
+    cairo_surface_get_device_offset(target, &dx, &dy);
+    IRect targetRect{static_cast<int>(-dx), static_cast<int>(-dy), cairo_image_surface_get_width(target),
+                     cairo_image_surface_get_height(target)};
+    IRect a = src.rect.moved(ox, oy).intersect(clipPixels(cr).grown(1, 1)).intersect(targetRect);
+    if (a.empty()) return;
+    cairo_surface_flush(target);
+    Surface tmp(a);
+    if (!tmp.ok()) return;
+    unsigned char* tdata = cairo_image_surface_get_data(target);
+    int tstride = cairo_image_surface_get_stride(target);
+    src.flush();
+    for (int y = 0; y < a.h; ++y) {
+      const auto* trow = reinterpret_cast<const std::uint32_t*>(tdata + static_cast<size_t>(a.y - targetRect.y + y) * tstride) +
+                         (a.x - targetRect.x);
+      const std::uint32_t* srow = src.row(a.y - oy - src.rect.y + y) + (a.x - ox - src.rect.x);
+      std::uint32_t* out = tmp.row(y);
+      for (int x = 0; x < a.w; ++x) {
+        std::uint32_t d = trow[x];
+        blendPixel(d, srow[x], invert);
+        out[x] = d;
+      }
+    }
+    tmp.dirty();
+    cairo_save(cr);
+    cairo_identity_matrix(cr);
+    cairo_rectangle(cr, a.x, a.y, a.w, a.h);
+    cairo_clip(cr);
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    cairo_set_source_surface(cr, tmp.get(), 0, 0);
+    cairo_paint(cr);
+    cairo_restore(cr);
+  }
+
+  int quality_;
+  RenderStats& stats_;
+  long frameArea_;
+  int maskDepth_ = 0;
+};
+
+bool rootNeedsLayer(const Stage& stage) {
+  for (const auto& c : stage.children())
+    if (c->blendMode() == BlendMode::Alpha || c->blendMode() == BlendMode::Erase) return true;
+  return false;
+}
+
+}  // namespace
+
+// ============================================================================ Renderer
+
+Renderer::Renderer() = default;
+Renderer::~Renderer() = default;
+
+void Renderer::setBackgroundColor(std::uint32_t rgb) {
+  if ((rgb & 0xFFFFFF) == background_) return;
+  background_ = rgb & 0xFFFFFF;
+  drawn_ = false;
+}
+
+bool Renderer::renderIfNeeded(Stage& stage) {
+  if (drawn_ && !stage.needsRender() && frame_.width() == stage.stageWidth() && frame_.height() == stage.stageHeight())
+    return false;
+  render(stage);
+  return true;
+}
+
+void Renderer::render(Stage& stage) {
+  stats_ = {};
+  int w = std::max(0, stage.stageWidth()), h = std::max(0, stage.stageHeight());
+  if (frame_.width() != w || frame_.height() != h) frame_ = BitmapData(w, h, 0);
+  stage.markRendered();
+  drawn_ = true;
+  if (frame_.empty()) return;
+  cairo_surface_t* surf = wrap(frame_);
+  cairo_t* cr = cairo_create(surf);
+  int quality = static_cast<int>(stage.quality());
+  cairo_set_antialias(cr, antialiasFor(quality));
+  double br = ((background_ >> 16) & 0xFF) / 255.0, bg = ((background_ >> 8) & 0xFF) / 255.0,
+         bb = (background_ & 0xFF) / 255.0;
+  bool layered = rootNeedsLayer(stage);
+  cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+  if (layered) cairo_set_source_rgba(cr, 0, 0, 0, 0);
+  else cairo_set_source_rgb(cr, br, bg, bb);
+  cairo_paint(cr);
+  cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+  Painter painter(quality, stats_, static_cast<long>(w) * h);
+  painter.drawChildren(cr, stage, ColorTransform{});
+  if (layered) {
+    // Erased areas show the background.
+    cairo_set_operator(cr, CAIRO_OPERATOR_DEST_OVER);
+    cairo_set_source_rgb(cr, br, bg, bb);
+    cairo_paint(cr);
+  }
+  if (cairo_status(cr) != CAIRO_STATUS_SUCCESS)
+    Trace::warning(std::string("Rendering failed: ") + cairo_status_to_string(cairo_status(cr)));
+  cairo_destroy(cr);
+  cairo_surface_flush(surf);
+  cairo_surface_destroy(surf);
+  frame_.touch();
+}
+
+bool Renderer::writePng(const std::string& path) const {
+  auto bytes = pngBytes();
+  if (bytes.empty()) {
+    Trace::warning("Could not encode the frame as PNG: " + path);
+    return false;
+  }
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  if (out) out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  if (!out || !out.flush()) {
+    Trace::warning("Could not write " + path);
+    return false;
+  }
+  return true;
+}
+
+void Renderer::drawObject(const DisplayObject& obj, BitmapData& target, const Matrix& m, StageQuality quality) {
+  if (target.empty() || !usable(m)) return;
+  RenderStats stats;
+  cairo_surface_t* surf = wrap(target);
+  cairo_t* cr = cairo_create(surf);
+  int q = static_cast<int>(quality);
+  cairo_set_antialias(cr, antialiasFor(q));
+  cairo_matrix_t cm = toCairo(m);
+  cairo_set_matrix(cr, &cm);
+  Painter painter(q, stats, static_cast<long>(target.width()) * target.height());
+  // Own content and children, without the object's own transform and appearance.
+  Kind kind = kindOf(obj);
+  if (kind == Kind::Vector) {
+    if (const Graphics* g = graphicsOf(obj)) g->paint(cr, {}, q);
+  } else {
+    obj.paintContent(cr, PaintContext{std::sqrt(std::abs(m.a * m.d - m.b * m.c)), q});
+  }
+  painter.drawChildren(cr, obj, ColorTransform{});
+  cairo_destroy(cr);
+  cairo_surface_flush(surf);
+  cairo_surface_destroy(surf);
+  target.touch();
+}
+
+}  // namespace vintrel::platform

@@ -1,0 +1,283 @@
+#include "player/system/game_system.h"
+
+#include <exception>
+#include <utility>
+
+#include "platform/files.h"
+#include "platform/trace.h"
+#include "player/events/system_event.h"
+#include "player/fileio/fileio.h"
+#include "player/system/key_table.h"
+#include "player/system/settings_file.h"
+#include "player/system/system_params.h"
+#include "utils/encrypt_util.h"
+
+namespace vintrel::system {
+
+namespace {
+
+using platform::Trace;
+
+std::shared_ptr<GameSystem>& instanceSlot() {
+  static std::shared_ptr<GameSystem> instance;
+  return instance;
+}
+
+std::string inQuotes(std::string_view s) {
+  std::string out = "\"";
+  out.append(s);
+  out += '"';
+  return out;
+}
+
+}  // namespace
+
+GameSystem::GameSystem(Enforcer) {}
+GameSystem::~GameSystem() = default;
+
+std::shared_ptr<GameSystem> GameSystem::getInstance() {
+  std::shared_ptr<GameSystem>& slot = instanceSlot();
+  if (!slot) slot = std::make_shared<GameSystem>(Enforcer{});
+  return slot;
+}
+
+void GameSystem::resetInstance() {
+  // Moved out first, so a destructor that reaches getInstance() finds the slot empty.
+  std::shared_ptr<GameSystem> old = std::move(instanceSlot());
+  instanceSlot().reset();
+  old.reset();
+  SystemParams::reset();
+  quitSlot().reset();
+  fullScreenDisplayStateSlot() = StageDisplayState::FullScreen;
+}
+
+StageDisplayState& GameSystem::fullScreenDisplayStateSlot() {
+  static StageDisplayState state = StageDisplayState::FullScreen;
+  return state;
+}
+
+std::shared_ptr<Quit>& GameSystem::quitSlot() {
+  static std::shared_ptr<Quit> strategy;
+  return strategy;
+}
+
+// ---------------------------------------------------------------------------------------------
+// What the host allows
+
+bool GameSystem::localHost() const {
+  return startInfo_ && startInfo_->loaderURL.compare(0, 5, "file:") == 0;
+}
+
+bool GameSystem::quitEnabled() const {
+  const std::string& type = HostInfo::playerType();
+  return type == PlayerType::STAND_ALONE || type == PlayerType::DESKTOP;
+}
+
+bool GameSystem::fullScreenEnabled() const {
+  const std::string& type = HostInfo::playerType();
+  return type == PlayerType::STAND_ALONE || type == PlayerType::DESKTOP || type == PlayerType::PLUG_IN ||
+         type == PlayerType::BROWSER_CONTROL;
+}
+
+bool GameSystem::showAllEnabled() const {
+  const std::string& type = HostInfo::playerType();
+  if (type == PlayerType::STAND_ALONE || type == PlayerType::DESKTOP) return true;
+  if (type == PlayerType::PLUG_IN) return staticWindow_;
+  return false;
+}
+
+bool GameSystem::hasParam(std::string_view param) const { return params_.find(param) != params_.end(); }
+
+std::string GameSystem::getParam(std::string_view param, std::string_view defaultValue) const {
+  auto it = params_.find(param);
+  return it != params_.end() ? it->second : std::string(defaultValue);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Quitting
+
+void GameSystem::quit() {
+  if (quitEnabled()) runQuitStrategy();
+}
+
+void GameSystem::runQuitStrategy() {
+  std::shared_ptr<Quit>& slot = quitSlot();
+  if (!slot) slot = std::make_shared<Quit>();
+  std::shared_ptr<Quit> strategy = slot;  // alive even if the call installs another
+  strategy->call();
+}
+
+void GameSystem::setQuit(std::shared_ptr<Quit> method) {
+  if (method) quitSlot() = std::move(method);
+}
+
+std::shared_ptr<Quit> GameSystem::quitStrategy() { return quitSlot(); }
+
+void GameSystem::setFullScreenDisplayState(StageDisplayState state) { fullScreenDisplayStateSlot() = state; }
+
+// ---------------------------------------------------------------------------------------------
+// Start-up
+
+void GameSystem::setGameFolder(const platform::GameFolder* folder) {
+  if (!folder) {
+    reader_ = nullptr;
+    return;
+  }
+  reader_ = [folder](std::string_view path) { return folder->readText(path); };
+}
+
+void GameSystem::setTextReader(TextReader reader) { reader_ = std::move(reader); }
+
+void GameSystem::load(const StartInfo& info, const StartInfo* parentInfo) {
+  if (loaded_) {
+    Trace::warning("[GameSystem] The settings are loaded already; load is ignored.");
+    return;
+  }
+  loaded_ = true;
+  try {
+    startInfo_ = info;
+    params_ = info.parameters;
+    if (parentInfo) {
+      for (const auto& [name, value] : parentInfo->parameters) params_[name] = value;
+    }
+    _readSettingsFile();
+  } catch (const std::exception& e) {
+    Trace::error(std::string("[GameSystem] The settings could not be read: ") + e.what());
+  } catch (...) {
+    Trace::error("[GameSystem] The settings could not be read.");
+  }
+  try {
+    _configure();
+  } catch (const std::exception& e) {
+    Trace::error(std::string("[GameSystem] The settings could not be applied: ") + e.what());
+  } catch (...) {
+    Trace::error("[GameSystem] The settings could not be applied.");
+  }
+  _sendReady();
+}
+
+void GameSystem::_readSettingsFile() {
+  const std::string requested = getParam(SystemParams::SYSTEM_XML, SystemParams::DEFAULT_SYSTEM_XML);
+  std::optional<std::string> path = platform::resolveGamePath("", requested);
+  if (!path) {
+    Trace::warning("[GameSystem] The settings file path " + inQuotes(requested) +
+                   " is refused; the defaults apply.");
+    return;
+  }
+  std::optional<std::string> text = reader_ ? reader_(*path) : std::nullopt;
+  if (!text) {
+    Trace::warning("[GameSystem] The settings file " + inQuotes(*path) + " could not be read; the defaults apply.");
+    return;
+  }
+  switch (SettingsFile::addSettings(*text, params_)) {
+    case SettingsFile::Result::Read:
+      break;
+    case SettingsFile::Result::Empty:
+      Trace::warning("[GameSystem] The settings file " + inQuotes(*path) + " is empty; the defaults apply.");
+      break;
+    case SettingsFile::Result::Malformed:
+      Trace::warning("[GameSystem] The settings file " + inQuotes(*path) +
+                     " is not well-formed markup; the defaults apply.");
+      break;
+  }
+}
+
+void GameSystem::_configure() {
+  using P = SystemParams;
+  auto text = [this](const char* key) { return getParam(key); };
+  auto flag = [this](const char* key) { return SettingsFile::parseFlag(getParam(key)); };
+  auto seconds = [this](const char* key, double& field) {
+    if (auto v = SettingsFile::parseSeconds(getParam(key))) field = *v;
+  };
+  auto integer = [this](const char* key, std::int32_t& field) {
+    if (auto v = SettingsFile::parseInteger(getParam(key))) field = *v;
+  };
+  auto color = [this](const char* key, std::uint32_t& field) {
+    if (auto v = SettingsFile::parseColor(getParam(key))) field = *v;
+  };
+
+  // 1. Record stores: the factory refuses a kind it does not know (the installed application's
+  //    factory keeps its application-storage kind whatever is asked).
+  fileio::FileIO::setMethod(text(P::FILE_IO_TYPE));
+  fileio::FileIO::setServicePath(text(P::FILE_IO_SERVICE));
+
+  // 2. Tween back end.
+  const std::string engine = text(P::TWEEN_ENGINE);
+  if (engine == P::TWEEN_LILT || engine == P::TWEEN_DRIFT || engine == P::TWEEN_SURGE) P::tweenEngine = engine;
+
+  // 3. Verb selector form.
+  const std::string mode = text(P::ACTION_MODE);
+  if (mode == P::ACTION_MODE_DYNAMIC || mode == P::ACTION_MODE_STATIC) P::actionSelectMode = mode;
+
+  // 4. Static window and legal text; the language setting has no effect.
+  staticWindow_ = flag(P::STATIC_WINDOW);
+  legalText_ = text(P::LEGAL_TEXT);
+
+  // 5. Base addresses.
+  if (auto base = SettingsFile::parseBaseAddress(text(P::MEDIA_BASE_URL), "lib", P::MEDIA_BASE_URL)) {
+    P::mediaBaseURL = *base;
+  }
+  if (auto base = SettingsFile::parseBaseAddress(text(P::XML_BASE_URL), "xml", P::XML_BASE_URL)) {
+    P::xmlBaseURL = *base;
+  }
+
+  // 6. Data-file caching, and the data-text cipher's key (its value never goes to a trace line).
+  P::allowXMLCache = flag(P::ALLOW_XML_CACHE);
+  const std::string key = text(P::CIPHER_KEY);
+  if (!key.empty()) {
+    if (utils::EncryptUtil::keyBytes(key)) {
+      P::cipherKey = key;
+    } else {
+      Trace::warning("[GameSystem] The setting cipherKey is not a usable key; the default key applies.");
+    }
+  }
+
+  // 7. Interface-layer settings.
+  seconds(P::ACTION_SHOW_TIME, P::actionShowSeconds);
+  seconds(P::ACTION_HIDE_TIME, P::actionHideSeconds);
+  color(P::CONTEXT_OFF_COLOR, P::contextOffColor);
+  color(P::CONTEXT_ON_COLOR, P::contextOnColor);
+  color(P::CURTAIN_COLOR, P::curtainColor);
+  seconds(P::INVENTORY_SHOW_TIME, P::inventoryShowSeconds);
+  seconds(P::INVENTORY_HIDE_TIME, P::inventoryHideSeconds);
+  P::inventoryDisplayMode = text(P::INVENTORY_MODE);
+  P::inventoryTouchEnabled = flag(P::INVENTORY_TOUCH);
+  seconds(P::SUBTITLE_SHOW_TIME, P::subtitleShowSeconds);
+  seconds(P::SUBTITLE_HIDE_TIME, P::subtitleHideSeconds);
+  integer(P::SUBTITLE_PADDING, P::subtitlePadding);
+  integer(P::SUBTITLE_OVERHEAD, P::subtitleOverhead);
+  color(P::TREE_OFF_COLOR, P::treeOffColor);
+  color(P::TREE_ON_COLOR, P::treeOnColor);
+  P::menuSubtitleOption = flag(P::MENU_SUBTITLE);
+  P::menuSubtitleSpeedOption = flag(P::MENU_SUBTITLE_SPEED);
+  P::menuVoiceOption = flag(P::MENU_VOICE);
+  P::menuFullScreenOption = flag(P::MENU_FULLSCREEN);
+  P::menuGraphicsQualityOption = flag(P::MENU_GRAPHICS_QUALITY);
+  P::menuHelpEnabled = flag(P::MENU_HELP);
+  P::menuHelpText = text(P::MENU_HELP_TEXT);
+
+  // 8. Skip keys.
+  _configureSkipKeys();
+}
+
+void GameSystem::_configureSkipKeys() {
+  const std::string skip = getParam(SystemParams::SKIP_CONTROL);
+  if (KeyTable::hasKeyValue(skip)) skipKeyCode_ = KeyTable::getKeyCode(skip);
+  const std::string dia = getParam(SystemParams::SKIP_DIALOGUE_CONTROL);
+  if (dia == SystemParams::SKIP_BY_MOUSE) {
+    diaSkipKeyCode_ = skipKeyCode_;
+    diaMouseSkip_ = true;
+  } else if (KeyTable::hasKeyValue(dia)) {
+    diaSkipKeyCode_ = KeyTable::getKeyCode(dia);
+    diaMouseSkip_ = false;
+  }
+}
+
+void GameSystem::_sendReady() {
+  // A listener may drop the instance (a test tearing its registry down); keep it alive.
+  std::shared_ptr<EventDispatcher> self = shared_from_this();
+  events::SystemEvent ready(events::SystemEvent::SYSTEM_READY);
+  dispatchEvent(ready);
+}
+
+}  // namespace vintrel::system
