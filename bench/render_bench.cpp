@@ -159,7 +159,7 @@ void BM_StageRender(benchmark::State& state, bool idle) {
   state.counters["layers"] = renderer.stats().layers;
 }
 BENCHMARK_CAPTURE(BM_StageRender, room, false)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_StageRender, idle, true)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_StageRender, idle, true)->Unit(benchmark::kMicrosecond);
 
 pixman_image_t* imageOf(BitmapData& d) {
   return pixman_image_create_bits(PIXMAN_a8r8g8b8, d.width(), d.height(), d.pixels(), d.stride());

@@ -38,11 +38,18 @@ using fileio::GameCache;
 
 namespace {
 
+// A fresh folder next to the benchmark program, on the disk of the build: a save is written to
+// a disk, and a memory file system would make every flush free.
 class BenchFolder {
  public:
   BenchFolder() {
-    const char* base = std::getenv("TMPDIR");
-    std::string tmpl = std::string(base && *base ? base : "/tmp") + "/vintrel-bench-save-XXXXXX";
+    std::error_code ec;
+    fs::path base = fs::read_symlink("/proc/self/exe", ec).parent_path();
+    if (ec || base.empty()) {
+      const char* tmp = std::getenv("TMPDIR");
+      base = tmp && *tmp ? tmp : "/tmp";
+    }
+    std::string tmpl = (base / "vintrel-bench-save-XXXXXX").string();
     if (::mkdtemp(tmpl.data())) path_ = tmpl;
   }
   ~BenchFolder() {

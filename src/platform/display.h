@@ -84,10 +84,10 @@ class DisplayObject : public EventDispatcher {
   }
   void setRotation(double degrees);
   // Width and height of the bounds in the parent's space; setting them scales.
-  double width() const;
-  double height() const;
-  void setWidth(double w);
-  void setHeight(double h);
+  virtual double width() const;
+  virtual double height() const;
+  virtual void setWidth(double w);
+  virtual void setHeight(double h);
   // The transform into the parent's space.
   Matrix localMatrix() const;
   // The transform into the stage's (root's) space.

@@ -445,7 +445,7 @@ struct LeafCache {  // content of a foreign painter
 struct TintCache {  // a bitmap through a colour transform
   Surface surf;
   const BitmapData* data = nullptr;
-  std::uint64_t version = 0;
+  std::uint64_t content = 0, version = 0;
   ColorTransform ct;
 };
 struct GroupCache {  // a layer of a filtered or cached-bitmap subtree
@@ -602,7 +602,8 @@ class Painter {
       src = wrap(*data);
     } else {
       TintCache& tc = cacheOf(bmp).tint;
-      if (!tc.surf.ok() || tc.data != data.get() || tc.version != data->version() || !(tc.ct == rest)) {
+      if (!tc.surf.ok() || tc.data != data.get() || tc.content != bmp.contentVersion() || tc.version != data->version() ||
+          !(tc.ct == rest)) {
         tc.surf = Surface(IRect{0, 0, data->width(), data->height()});
         if (!tc.surf.ok()) return;
         for (int y = 0; y < data->height(); ++y)
@@ -611,6 +612,7 @@ class Painter {
         applyColorTransform(tc.surf.pixels(), data->width(), data->height(), tc.surf.stride(), rest);
         tc.surf.dirty();
         tc.data = data.get();
+        tc.content = bmp.contentVersion();
         tc.version = data->version();
         tc.ct = rest;
         ++stats_.cacheBuilds;
@@ -759,21 +761,28 @@ class Painter {
     int ox = 0, oy = 0;
     if (keep) {
       Matrix lin = linearPart(device);
-      IRect r0 = deviceBounds(obj, lin).pixels();
-      if (r0.empty()) return;
-      if (static_cast<long>(r0.w) * r0.h <= 4 * frameArea_) {
-        gc = &cacheOf(obj).group;
-        if (!gc->surf.ok() || gc->version != obj.innerVersion() || !(gc->linear == lin) || gc->quality != quality_) {
-          gc->surf = renderSubtree(obj, kind, lin, r0);
-          applyFilters(gc->surf, obj.filters());
-          gc->version = obj.innerVersion();
-          gc->linear = lin;
-          gc->quality = quality_;
-          gc->tintValid = false;
+      GroupCache& cache = cacheOf(obj).group;
+      if (cache.surf.ok() && cache.version == obj.innerVersion() && cache.linear == lin && cache.quality == quality_) {
+        ++stats_.cacheHits;
+        gc = &cache;
+      } else {
+        cache.surf = Surface();
+        cache.tinted = Surface();
+        cache.tintValid = false;
+        IRect r0 = deviceBounds(obj, lin).pixels();
+        if (r0.empty()) return;
+        // Layers much larger than the frame are not kept; only their visible part is drawn.
+        if (static_cast<long>(r0.w) * r0.h <= 4 * frameArea_) {
+          cache.surf = renderSubtree(obj, kind, lin, r0);
+          applyFilters(cache.surf, obj.filters());
+          cache.version = obj.innerVersion();
+          cache.linear = lin;
+          cache.quality = quality_;
           ++stats_.cacheBuilds;
-        } else {
-          ++stats_.cacheHits;
+          gc = &cache;
         }
+      }
+      if (gc) {
         layer = &gc->surf;
         ox = static_cast<int>(std::lround(device.tx));
         oy = static_cast<int>(std::lround(device.ty));
@@ -843,15 +852,16 @@ class Painter {
       blendCustom(cr, *layer, ox, oy, mode == BlendMode::Invert);
       return;
     }
+    if (mode == BlendMode::Alpha && obj.getBounds(nullptr).isEmpty()) return;
     cairo_save(cr);
-    cairo_identity_matrix(cr);
-    cairo_set_operator(cr, op);
     if (mode == BlendMode::Alpha) {
-      // The alpha mode keeps the backdrop where the object is opaque, within the object's area only.
-      IRect at = layer->rect.moved(ox, oy);
-      cairo_rectangle(cr, at.x, at.y, at.w, at.h);
+      // The alpha mode keeps the backdrop where the object is opaque, within the object's bounds only.
+      Rect b = obj.getBounds(nullptr);
+      cairo_rectangle(cr, b.x, b.y, b.width, b.height);
       cairo_clip(cr);
     }
+    cairo_identity_matrix(cr);
+    cairo_set_operator(cr, op);
     cairo_set_source_surface(cr, layer->get(), ox, oy);
     if (alpha < 1) cairo_paint_with_alpha(cr, alpha);
     else cairo_paint(cr);

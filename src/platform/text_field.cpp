@@ -25,6 +25,7 @@ namespace {
 constexpr double kScale = PANGO_SCALE;
 constexpr double kMinSize = 1, kMaxSize = 1000;
 constexpr size_t kMaxTagDepth = 1000;
+constexpr size_t kMaxFontCache = 4096;
 
 // ---------------------------------------------------------------- UTF-8
 
@@ -130,6 +131,16 @@ std::string formatNumber(double v) {
   char buf[64];
   auto r = std::to_chars(buf, buf + sizeof buf, v);
   return std::string(buf, r.ptr);
+}
+
+// Valid UTF-8 with control characters as spaces (font names).
+std::string validUtf8(std::string_view s) {
+  std::string out;
+  for (size_t i = 0; i < s.size();) {
+    char32_t c = decodeUtf8(s, i);
+    appendUtf8(out, (c < 0x20 || (c >= 0x7F && c <= 0x9F)) ? U' ' : c);
+  }
+  return out;
 }
 
 bool isSpaceChar(char32_t c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
@@ -242,7 +253,10 @@ void addRunAttributes(PangoAttrList* list, const Style& s, unsigned begin, unsig
 
 void applyFormat(Style& s, const TextFormat& f, bool charFields = true, bool paraFields = true) {
   if (charFields) {
-    if (f.font && !trimAscii(*f.font).empty()) s.font = *f.font;
+    if (f.font) {
+      std::string name = trimAscii(validUtf8(*f.font));
+      if (!name.empty()) s.font = name;
+    }
     if (f.size && std::isfinite(*f.size)) s.size = std::clamp(*f.size, kMinSize, kMaxSize);
     if (f.color) s.color = *f.color & 0xFFFFFF;
     if (f.bold) s.bold = *f.bold;
@@ -364,16 +378,15 @@ bool decodeEntity(std::string_view s, size_t& i, char32_t& out) {
   return true;
 }
 
+// Entities decoded; the result is valid UTF-8 without control characters.
 std::string decodeAttribute(std::string_view v) {
   std::string out;
   size_t i = 0;
   while (i < v.size()) {
     char32_t c;
-    if (v[i] == '&' && decodeEntity(v, i, c)) {
-      appendUtf8(out, c);
-      continue;
-    }
-    out += v[i++];
+    if (!(v[i] == '&' && decodeEntity(v, i, c))) c = decodeUtf8(v, i);
+    if (c < 0x20 || (c >= 0x7F && c <= 0x9F)) c = ' ';
+    appendUtf8(out, c);
   }
   return out;
 }
@@ -779,6 +792,12 @@ std::string resolveFontFamily(std::string_view gameName) {
   std::string key(gameName);
   auto it = t.resolved.find(key);
   if (it != t.resolved.end()) return it->second;
+  if (t.resolved.size() >= kMaxFontCache) {
+    // Names come from data: keep the caches bounded whatever it holds.
+    t.resolved.clear();
+    t.installed.clear();
+    t.reported.clear();
+  }
   std::string family;
   size_t start = 0;
   while (family.empty() && start <= key.size()) {

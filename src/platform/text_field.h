@@ -132,11 +132,11 @@ class TextField : public DisplayObject {
 
   // --- box
   // The box in own space; setWidth/setHeight size the box (not the scale), so that width() and
-  // height() read the given values back.
+  // height() read the given values back, also when called through a DisplayObject.
   double boxWidth() const { return boxW_; }
   double boxHeight() const { return boxH_; }
-  void setWidth(double w);
-  void setHeight(double h);
+  void setWidth(double w) override;
+  void setHeight(double h) override;
   void setSize(double w, double h);
   bool wordWrap() const { return wordWrap_; }
   void setWordWrap(bool v);

@@ -68,6 +68,8 @@ class Registry {
   bool isCurrent() const { return current() == this; }
 
   const ServiceFactories& factories() const { return factories_; }
+  // Expires when the registry is destroyed (for holders that do not own it).
+  std::weak_ptr<const void> lifetime() const { return alive_; }
 
   // --- the eight services (filled at construction)
   core::IGameSystem* system() const { return system_.get(); }
@@ -118,6 +120,7 @@ class Registry {
   void installGlobals();
 
   ServiceFactories factories_;
+  std::shared_ptr<const void> alive_ = std::make_shared<int>(0);
   std::shared_ptr<core::IGameSystem> system_;
   std::shared_ptr<fileio::IGameCache> cache_;
   std::shared_ptr<core::IGameModel> model_;

@@ -368,7 +368,10 @@ std::size_t utf8Sequence(std::string_view s, std::size_t i) {
 
 class JsonTextWriter {
  public:
-  explicit JsonTextWriter(int maxDepth) : maxDepth_(maxDepth) {}
+  // Appends to `out`; `expected` is a guess of the text's size.
+  JsonTextWriter(int maxDepth, std::string& out, std::size_t expected) : maxDepth_(maxDepth), out_(out), len_(out.size()) {
+    out_.reserve(len_ + expected);
+  }
 
   bool write(const Value& v, int depth) {
     switch (v.kind()) {
@@ -394,8 +397,10 @@ class JsonTextWriter {
       case ValueKind::Object: {
         if (depth + 1 > maxDepth_) return false;
         put('{');
+        const Object& object = *v.asObject();
+        prefetchChildren(object);
         bool first = true;
-        for (const auto& [key, value] : *v.asObject()) {
+        for (const auto& [key, value] : object) {
           if (value.isNumber() && !std::isfinite(value.asNumber())) {
             nonFiniteDropped();
             continue;
@@ -413,10 +418,22 @@ class JsonTextWriter {
     return true;
   }
 
-  std::string take() {
-    out_.resize(len_);
-    return std::move(out_);
+  // The tree is scattered over the heap: ask for the children's storage before walking them, so
+  // that the memory reads overlap instead of coming one after the other.
+  static void prefetchChildren(const Object& object) {
+    for (const auto& entry : object)
+      if (entry.second.isObject()) __builtin_prefetch(entry.second.asObject().get());
+    for (const auto& entry : object)
+      if (entry.second.isObject()) __builtin_prefetch(entry.second.asObject()->entries().data());
+    // And the grandchildren, whose reads then overlap with the children's.
+    for (const auto& entry : object)
+      if (entry.second.isObject())
+        for (const auto& grand : *entry.second.asObject())
+          if (grand.second.isObject()) __builtin_prefetch(grand.second.asObject().get());
   }
+
+  // Ends the text: the string holds exactly what was written.
+  void finish() { out_.resize(len_); }
   bool replacedBadText() const { return replaced_; }
 
  private:
@@ -426,7 +443,12 @@ class JsonTextWriter {
       grow(n);
     return out_.data() + len_;
   }
-  [[gnu::noinline]] void grow(std::size_t n) { out_.resize(std::max(out_.size() * 2, len_ + n + 65536)); }
+  // The string's size runs a little ahead of what was written; its capacity doubles when full.
+  [[gnu::noinline]] void grow(std::size_t n) {
+    std::size_t want = len_ + n + 4096;
+    if (want > out_.capacity()) out_.reserve(std::max(out_.capacity() * 2, want));
+    out_.resize(std::min(out_.capacity(), want + 8192));
+  }
   void put(char c) {
     *room(1) = c;
     ++len_;
@@ -443,6 +465,21 @@ class JsonTextWriter {
       return;
     }
     char* p = room(32);
+    // Small whole numbers (positions, counts, flags) are the common case.
+    if (d >= 0 && d < 1e9) {
+      auto u = static_cast<std::uint32_t>(d);
+      if (static_cast<double>(u) == d) {
+        char digits[10];
+        int n = 0;
+        do {
+          digits[n++] = static_cast<char>('0' + u % 10);
+          u /= 10;
+        } while (u);
+        while (n) *p++ = digits[--n];
+        len_ = static_cast<std::size_t>(p - out_.data());
+        return;
+      }
+    }
     std::to_chars_result r;
     if (d == std::trunc(d) && std::fabs(d) < 9007199254740992.0) r = std::to_chars(p, p + 32, static_cast<std::int64_t>(d));
     else r = std::to_chars(p, p + 32, d);
@@ -457,7 +494,21 @@ class JsonTextWriter {
     char* const start = room(n * 6 + 2);
     char* p = start;
     *p++ = '"';
-    for (std::size_t i = 0; i < n;) {
+    std::size_t i = 0;
+    // Eight bytes at a time while none of them needs a second look (a control character, a
+    // quote, a backslash or a byte of a multi-byte sequence).
+    while (i + 8 <= n) {
+      std::uint64_t w;
+      std::memcpy(&w, b + i, 8);
+      constexpr std::uint64_t ones = 0x0101010101010101ull, highs = 0x8080808080808080ull;
+      std::uint64_t quote = w ^ (ones * '"'), slash = w ^ (ones * '\\');
+      std::uint64_t special = ((w - ones * 0x20) | ((quote - ones) & ~quote) | ((slash - ones) & ~slash) | w) & highs;
+      if (special) break;
+      std::memcpy(p, b + i, 8);
+      p += 8;
+      i += 8;
+    }
+    while (i < n) {
       unsigned char c = b[i];
       if (c >= 0x20 && c != '"' && c != '\\' && c < 0x80) {
         *p++ = static_cast<char>(c);
@@ -502,8 +553,8 @@ class JsonTextWriter {
 
   int maxDepth_;
   bool replaced_ = false;
-  std::string out_;
-  std::size_t len_ = 0;
+  std::string& out_;
+  std::size_t len_;
 };
 
 }  // namespace
@@ -526,6 +577,7 @@ class ValueBuilder {
   bool start_object(std::size_t) {
     if (!deeper()) return false;
     auto o = std::make_shared<Object>();
+    o->reserve(4);  // most objects of a game state hold a few keys
     Object* raw = o.get();
     add(Value(std::move(o)));
     stack_.push_back({raw, nullptr});
@@ -579,8 +631,13 @@ class ValueBuilder {
       return true;
     }
     Level& top = stack_.back();
-    if (top.list) top.list->push_back(std::move(v));
-    else top.object->set(key_, std::move(v));
+    if (top.list) {
+      top.list->push_back(std::move(v));
+    } else if (Value* slot = top.object->find(key_)) {
+      *slot = std::move(v);
+    } else {
+      top.object->append(std::move(key_), std::move(v));
+    }
     return true;
   }
 
@@ -609,15 +666,31 @@ std::optional<Value> fromJsonText(std::string_view text, int maxDepth, std::stri
   return builder.take();
 }
 
-std::optional<std::string> toJsonText(const Value& v, int maxDepth) {
+bool appendJsonText(const Value& v, int maxDepth, std::string& out) {
+  // The size of the last text written is a good guess for the next one (the same game state,
+  // written again), so the buffer rarely grows while writing.
+  static std::size_t expected = 4096;
   g_nonFiniteWarned = false;
-  JsonTextWriter writer(maxDepth);
-  if (!writer.write(v, 0)) {
+  const std::size_t start = out.size();
+  JsonTextWriter writer(maxDepth, out, expected + expected / 8);
+  bool ok = writer.write(v, 0);
+  writer.finish();
+  if (!ok) {
+    out.resize(start);
     platform::Trace::warning("JSON not written: nested deeper than " + std::to_string(maxDepth) + " levels");
-    return std::nullopt;
+    return false;
   }
+  // The largest recent size, slowly forgotten: a game state and its small settings record
+  // are written by turns.
+  expected = std::max(out.size() - start, expected - expected / 16);
   if (writer.replacedBadText()) platform::Trace::warning("JSON written with U+FFFD in place of text that was not valid UTF-8");
-  return writer.take();
+  return true;
+}
+
+std::optional<std::string> toJsonText(const Value& v, int maxDepth) {
+  std::string out;
+  if (!appendJsonText(v, maxDepth, out)) return std::nullopt;
+  return out;
 }
 
 }  // namespace vintrel::utils

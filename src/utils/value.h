@@ -172,6 +172,8 @@ Value fromJson(const nlohmann::json& j);
 // trace line, when arrays and objects nest deeper than maxDepth (the outermost is level 1), so
 // that nothing is written that the reader's depth limit would refuse.
 std::optional<std::string> toJsonText(const Value& v, int maxDepth);
+// The same, appended to `out`; false (and `out` unchanged) when refused.
+bool appendJsonText(const Value& v, int maxDepth, std::string& out);
 
 // The tree of one JSON text, read by nlohmann-json's parser straight into values. Refused
 // (nullopt, and `error` when given says why): syntax errors, trailing content, invalid UTF-8,

@@ -161,6 +161,37 @@ TEST(Value, JsonTextIsWhatNlohmannWritesInInsertionOrder) {
   EXPECT_EQ(toJsonText(Value(o), 64), std::string(R"({"z":1,"a":2})"));
 }
 
+TEST(Value, JsonTextEscapesAnywhereInLongTexts) {
+  // Every character that needs care, at every place of texts long enough to be scanned in
+  // blocks, written as nlohmann-json writes it.
+  const std::string specials[] = {"\"", "\\", "\n", std::string(1, '\0'), "\x1f", "\x7f", "ñ", "€", "😀"};
+  for (const auto& special : specials)
+    for (std::size_t len = 0; len < 24; ++len)
+      for (std::size_t at = 0; at <= len; ++at) {
+        std::string t(len, 'a');
+        t.insert(at, special);
+        auto text = toJsonText(Value(makeList({Value(t)})), 8);
+        ASSERT_TRUE(text);
+        EXPECT_EQ(*text, nlohmann::json::array({t}).dump()) << len << " " << at;
+      }
+  for (double d : {0.0, 7.0, 999999999.0, 1e9, 4294967295.0, 4294967296.0, -1.0, 0.25, 1e-7, 123456789.5})
+    EXPECT_EQ(toJsonText(Value(d), 8), toJson(Value(d)).dump()) << d;
+}
+
+TEST(Value, JsonTextIsReadStraightIntoValues) {
+  auto v = fromJsonText("\xEF\xBB\xBF{\"z\":1,\"a\":[true,null,\"x\"],\"z\":2}", 64);
+  ASSERT_TRUE(v);
+  EXPECT_EQ(v->asObject()->keys(), (std::vector<std::string>{"z", "a"}));
+  EXPECT_EQ(v->asObject()->get("z"), Value(2));
+  for (const char* bad : {"", "{", "{} {}", "[1e400]", "{\"a\":\"\xC3\x28\"}", "nul", "{'a':1}"}) {
+    std::string why;
+    EXPECT_FALSE(fromJsonText(bad, 64, &why)) << bad;
+    EXPECT_FALSE(why.empty()) << bad;
+  }
+  EXPECT_TRUE(fromJsonText(std::string(64, '[') + std::string(64, ']'), 64));
+  EXPECT_FALSE(fromJsonText(std::string(65, '[') + std::string(65, ']'), 64));
+}
+
 TEST(Value, JsonTextMendsBadTextAndRefusesWhatCannotBeReadBack) {
   platform::TraceCapture trace;
   ObjectPtr o = makeObject();

@@ -59,7 +59,6 @@ std::uint32_t argb(int a, int r, int g, int b) {
   return (c(a) << 24) | (c(r) << 16) | (c(g) << 8) | c(b);
 }
 
-int alphaOf(std::uint32_t p) { return p >> 24; }
 int redOf(std::uint32_t p) { return (p >> 16) & 0xFF; }
 int greenOf(std::uint32_t p) { return (p >> 8) & 0xFF; }
 
@@ -243,8 +242,26 @@ TEST(RenderBlend, AlphaAndEraseActOnTheParentLayer) {
     bool keep = mode == BlendMode::Alpha;
     EXPECT_TRUE(near(r.getPixel32(5, 5), keep ? 0xFF00FF00 : 0xFF000000)) << blendModeName(mode);
     EXPECT_TRUE(near(r.getPixel32(15, 5), 0xFF008000, 3)) << blendModeName(mode);
-    // Beyond the blending objects the group is untouched.
+    // Beyond the blending objects the group is untouched, right up to their edge.
+    EXPECT_TRUE(near(r.getPixel32(20, 5), 0xFF00FF00)) << blendModeName(mode);
     EXPECT_TRUE(near(r.getPixel32(25, 5), 0xFF00FF00)) << blendModeName(mode);
+  }
+}
+
+TEST(RenderBlend, OwnBlendPassesKeepToTheClip) {
+  for (BlendMode mode : {BlendMode::Subtract, BlendMode::Invert}) {
+    Stage stage(40, 10);
+    stage.addChild(Bitmap::create(solid(40, 10, 0xFF808080)));
+    auto window = Sprite::create();
+    window->setScrollRect(Rect{0, 0, 20, 10});
+    auto top = rectShape(0, 0, 40, 10, 0x404040);
+    top->setBlendMode(mode);
+    window->addChild(top);
+    stage.addChild(window);
+    Renderer r;
+    r.render(stage);
+    EXPECT_TRUE(near(r.getPixel32(10, 5), mode == BlendMode::Subtract ? 0xFF404040 : 0xFF7F7F7F)) << blendModeName(mode);
+    EXPECT_TRUE(near(r.getPixel32(30, 5), 0xFF808080)) << blendModeName(mode);
   }
 }
 
@@ -688,4 +705,36 @@ TEST(RenderPng, FrameAsPngAndDrawingIntoABitmap) {
   Renderer::drawObject(*sp, target, Matrix::translation(2, 2));
   EXPECT_EQ(target.getPixel32(3, 3), 0xFFFF0000u);
   EXPECT_EQ(target.getPixel32(8, 8), 0u);
+}
+
+TEST(RenderVector, BadDrawingInputIsDroppedQuietly) {
+  Stage stage(50, 50);
+  auto s = Shape::create();
+  auto& g = s->graphics();
+  const double nan = std::nan(""), inf = INFINITY;
+  g.lineStyle(nan, 0xFFFFFF);
+  g.beginFill(0xFF0000, nan);
+  g.moveTo(nan, 0);
+  g.lineTo(inf, 5);
+  g.drawRect(0, 0, nan, 10);
+  g.drawEllipse(1e12, -1e12, 1e13, 1e13);
+  g.drawTriangles({0, 0, 10, 0, 0, 10}, {0, 1, 7, -1, 0, 2});  // bad indices: skipped
+  g.beginGradientFill({}, Graphics::gradientBox(10, 10));
+  g.drawRect(0, 0, 10, 10);
+  g.beginGradientFill({{0x00FF00, 1, 0}}, Matrix{0, 0, 0, 0, 0, 0});  // collapsed box: the last colour
+  g.drawRect(20, 20, 10, 10);
+  g.beginBitmapFill(nullptr);
+  g.drawRect(0, 40, 10, 10);
+  g.endFill();
+  g.drawRoundRect(0, 0, 10, 10, nan, -5);
+  stage.addChild(s);
+  TraceCapture cap;
+  Renderer r;
+  r.render(stage);
+  EXPECT_FALSE(cap.containsSubstring("Rendering failed"));
+  EXPECT_TRUE(near(r.getPixel32(25, 25), 0xFF00FF00));
+  EXPECT_TRUE(std::isfinite(s->graphics().bounds().width));
+  s->setX(nan);  // an unusable transform skips the object
+  r.render(stage);
+  EXPECT_EQ(r.getPixel32(25, 25), 0xFF000000u);
 }

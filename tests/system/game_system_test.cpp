@@ -14,12 +14,14 @@
 
 #include "platform/files.h"
 #include "platform/markup.h"
-#include "platform/stage.h"
 #include "platform/trace.h"
 #include "platform_io/temp_dir.h"
 #include "player/events/system_event.h"
 #include "player/fileio/fileio.h"
+#include "player/core/igame_system.h"
+#include "player/system/host_info.h"
 #include "player/system/system_params.h"
+#include "player/tween/tween_core.h"
 #include "utils/convert.h"
 #include "utils/encrypt_util.h"
 
@@ -30,6 +32,15 @@ using platform::TraceCapture;
 using P = SystemParams;
 using Pairs = std::vector<std::pair<std::string, std::string>>;
 
+using core::StartInfo;
+
+StartInfo startInfo(const Pairs& params, std::string url = "") {
+  StartInfo info;
+  for (const auto& [name, value] : params) info.parameters[name] = value;
+  info.url = std::move(url);
+  return info;
+}
+
 std::string settingsXml(const Pairs& settings) {
   std::string xml = "<system>\n";
   for (const auto& [key, value] : settings) {
@@ -38,11 +49,17 @@ std::string settingsXml(const Pairs& settings) {
   return xml + "</system>\n";
 }
 
-void resetAll() {
-  GameSystem::resetInstance();
-  HostInfo::reset();
+// The record-store kind is class-wide and kept when a setting is refused.
+void resetFileIO() {
   fileio::FileIO::setFactory(std::make_shared<fileio::FileIOFactory>());
   fileio::FileIO::setServicePath("save/fileio.php");
+}
+
+void resetAll() {
+  tween::TweenCore::setEngine("lilt");
+  GameSystem::resetInstance();
+  HostInfo::reset();
+  resetFileIO();
 }
 
 class GameSystemTest : public ::testing::Test {
@@ -96,7 +113,8 @@ std::vector<KeyRow> keyRows() {
        "ftp", "localStore"},
       {P::FILE_IO_SERVICE, [](const GameSystem&) { return fileio::FileIO::servicePath(); }, "", "saves/io.php",
        "saves/io.php", std::nullopt, ""},
-      {P::TWEEN_ENGINE, [](const GameSystem&) { return P::tweenEngine; }, "lilt", "drift", "drift", "fast", "lilt"},
+      {P::TWEEN_ENGINE, [](const GameSystem&) { return P::tweenEngine + "/" + tween::TweenCore::engine(); },
+       "lilt/lilt", "drift", "drift/drift", "fast", "lilt/lilt"},
       {P::MEDIA_BASE_URL, [](const GameSystem&) { return P::mediaBaseURL; }, "", "assets/lib/", "assets/",
        "http://cdn.example/lib/", ""},
       {P::XML_BASE_URL, [](const GameSystem&) { return P::xmlBaseURL; }, "", "data", "data/", "/etc/xml", ""},
@@ -143,7 +161,7 @@ std::vector<KeyRow> keyRows() {
       {P::MENU_FULLSCREEN, [=](const GameSystem&) { return flag(P::menuFullScreenOption); }, "false", "1", "true",
        "0", "false"},
       {P::MENU_GRAPHICS_QUALITY, [=](const GameSystem&) { return flag(P::menuGraphicsQualityOption); }, "false", "1",
-       "true", "1 ", "false"},
+       "true", "-1", "false"},
       {P::MENU_HELP, [=](const GameSystem&) { return flag(P::menuHelpEnabled); }, "false", "1", "true", "TRUE",
        "false"},
       {P::MENU_HELP_TEXT, [](const GameSystem&) { return P::menuHelpText; }, "", "Pulsa para ayuda", "Pulsa para ayuda",
@@ -173,6 +191,7 @@ TEST_F(GameSystemTest, EveryKeyAbsentReadableAndUnreadable) {
   }
   {
     SCOPED_TRACE("readable");
+    resetFileIO();
     Pairs good;
     for (const KeyRow& r : rows) good.emplace_back(r.key, r.good);
     auto sys = load(settingsXml(good));
@@ -180,6 +199,8 @@ TEST_F(GameSystemTest, EveryKeyAbsentReadableAndUnreadable) {
   }
   {
     SCOPED_TRACE("unreadable");
+    resetFileIO();
+    tween::TweenCore::setEngine("lilt");
     Pairs bad;
     for (const KeyRow& r : rows) {
       if (r.bad) bad.emplace_back(r.key, *r.bad);
@@ -187,7 +208,9 @@ TEST_F(GameSystemTest, EveryKeyAbsentReadableAndUnreadable) {
     TraceCapture trace;
     auto sys = load(settingsXml(bad));
     for (const KeyRow& r : rows) {
-      if (r.bad) EXPECT_EQ(r.badResult, r.read(*sys)) << r.key << " = \"" << *r.bad << '"';
+      if (r.bad) {
+        EXPECT_EQ(r.badResult, r.read(*sys)) << r.key << " = \"" << *r.bad << '"';
+      }
     }
     // The refused base addresses and the unusable key are reported; the key itself never is.
     EXPECT_TRUE(trace.containsSubstring("The setting mediaBaseURL"));
@@ -198,10 +221,14 @@ TEST_F(GameSystemTest, EveryKeyAbsentReadableAndUnreadable) {
 }
 
 TEST_F(GameSystemTest, UnreadableNumberLeavesTheFieldAlone) {
+  auto sys = GameSystem::getInstance();
+  sys->setTextReader([](std::string_view) {
+    return settingsXml({{"invenShow", "soon"}, {"curtainColor", "#445566"}, {"subtitlePadding", "wide"}});
+  });
   P::inventoryShowSeconds = 7;
   P::curtainColor = 0x112233;
   P::subtitlePadding = 3;
-  load(settingsXml({{"invenShow", "soon"}, {"curtainColor", "#445566"}, {"subtitlePadding", "wide"}}));
+  sys->load(StartInfo{});
   EXPECT_EQ(7, P::inventoryShowSeconds);
   EXPECT_EQ(0x112233u, P::curtainColor);
   EXPECT_EQ(3, P::subtitlePadding);
@@ -244,9 +271,9 @@ TEST_F(GameSystemTest, SkipKeys) {
 TEST_F(GameSystemTest, LoaderParametersBeatTheFile) {
   const std::string file = settingsXml({{"invenMode", "dynamic"}, {"treeOn", "0xCCCC00"}, {"treeOn", "0x00FF00"},
                                         {"menuVoice", "1"}, {"extra", "from file"}});
-  StartInfo own = StartInfo::fromPairs({{"invenMode", "static"}, {"menuVoice", "0"}, {"menuVoice", "1"},
+  StartInfo own = startInfo({{"invenMode", "static"}, {"menuVoice", "0"}, {"menuVoice", "1"},
                                         {"onlyParam", "p"}, {"shared", "own"}});
-  StartInfo host = StartInfo::fromPairs({{"shared", "host"}});
+  StartInfo host = startInfo({{"shared", "host"}});
   auto sys = load(file, own, &host);
   EXPECT_EQ("static", P::inventoryDisplayMode);
   EXPECT_EQ(0xCCCC00u, P::treeOnColor);  // the first of two elements counts
@@ -261,14 +288,14 @@ TEST_F(GameSystemTest, LoaderParametersBeatTheFile) {
 }
 
 TEST_F(GameSystemTest, SystemXmlParameterNamesTheSettingsFile) {
-  auto sys = load(settingsXml({{"invenMode", "dynamic"}}), StartInfo::fromPairs({{"systemXML", "cfg/../xml/alt.xml"}}));
+  auto sys = load(settingsXml({{"invenMode", "dynamic"}}), startInfo({{"systemXML", "cfg/../xml/alt.xml"}}));
   EXPECT_EQ(std::vector<std::string>{"xml/alt.xml"}, requested_);
   EXPECT_EQ("dynamic", P::inventoryDisplayMode);
 
   // A path that leaves the game folder is refused: defaults, a trace line, and the chain goes on.
   for (const char* path : {"../outside.xml", "/etc/passwd", "http://example.com/system.xml"}) {
     TraceCapture trace;
-    load(settingsXml({{"invenMode", "dynamic"}}), StartInfo::fromPairs({{"systemXML", path}}));
+    load(settingsXml({{"invenMode", "dynamic"}}), startInfo({{"systemXML", path}}));
     EXPECT_TRUE(requested_.empty()) << path;
     EXPECT_EQ("", P::inventoryDisplayMode) << path;
     EXPECT_TRUE(trace.containsSubstring("[GameSystem] The settings file path")) << path;
@@ -292,7 +319,7 @@ TEST_F(GameSystemTest, BadSettingsFileGivesDefaultsAndTheReadyEvent) {
   };
   for (const Case& c : cases) {
     TraceCapture trace;
-    auto sys = load(c.file, StartInfo::fromPairs({{"subtitlePadding", "4"}}));
+    auto sys = load(c.file, startInfo({{"subtitlePadding", "4"}}));
     EXPECT_EQ(1, readyCount_) << c.label;
     EXPECT_TRUE(trace.containsSubstring(c.trace)) << c.label;
     EXPECT_EQ("", P::inventoryDisplayMode) << c.label;
@@ -328,7 +355,7 @@ TEST_F(GameSystemTest, ReadsFromTheGameFolder) {
     auto sys = GameSystem::getInstance();
     sys->setGameFolder(&folder);
     TraceCapture trace;
-    sys->load(StartInfo::forGameFolder(c.params, dir.path()));
+    sys->load(HostInfo::desktopStartInfo(c.params, dir.path()));
     EXPECT_EQ(c.mode, P::inventoryDisplayMode);
     EXPECT_TRUE(sys->localHost());
   }
@@ -340,7 +367,7 @@ TEST_F(GameSystemTest, ShippedSettingsFile) {
   auto sys = GameSystem::getInstance();
   sys->setGameFolder(&folder);
   TraceCapture trace(platform::TraceLevel::Warning);
-  sys->load(StartInfo::forGameFolder({}, game));
+  sys->load(HostInfo::desktopStartInfo({}, game));
   EXPECT_TRUE(trace.lines().empty()) << (trace.lines().empty() ? "" : trace.lines()[0].text);
 
   EXPECT_EQ("localStore", fileio::FileIO::method());
@@ -381,7 +408,9 @@ TEST_F(GameSystemTest, ShippedSettingsFile) {
 
   // Every key of the settings table is set by the shipped file.
   for (const KeyRow& r : keyRows()) {
-    if (std::string(r.key) != P::CIPHER_KEY) EXPECT_TRUE(sys->hasParam(r.key)) << r.key;
+    if (std::string(r.key) != P::CIPHER_KEY) {
+      EXPECT_TRUE(sys->hasParam(r.key)) << r.key;
+    }
   }
   for (const char* key : {P::LANGUAGE, P::SKIP_CONTROL, P::SKIP_DIALOGUE_CONTROL, P::MENU_QUIT}) {
     EXPECT_TRUE(sys->hasParam(key)) << key;
@@ -411,7 +440,7 @@ TEST_F(GameSystemTest, ReadyEventGoesOutInsideLoadOnce) {
   auto sub2 = again->subscribe(events::SystemEvent::SYSTEM_READY, [&](platform::Event&) { ++ready; });
   TraceCapture trace;
   again->load(StartInfo{});
-  again->load(StartInfo::fromPairs({{"invenMode", "static"}}));
+  again->load(startInfo({{"invenMode", "static"}}));
   EXPECT_EQ(1, ready);
   EXPECT_TRUE(trace.containsSubstring("load is ignored"));
   EXPECT_FALSE(again->hasParam("invenMode"));
@@ -450,50 +479,63 @@ TEST_F(GameSystemTest, StartInformationAndVersion) {
   auto sys = GameSystem::getInstance();
   EXPECT_FALSE(sys->localHost());  // nothing kept before load
   EXPECT_EQ("v2.0", sys->vintrelVersion());
-  EXPECT_TRUE(load(settingsXml({}), StartInfo::forGameFolder({}, "game"))->localHost());
-  EXPECT_EQ(0u, StartInfo::forGameFolder({}, "game").loaderURL.find("file:///"));
-  EXPECT_FALSE(load(settingsXml({}), StartInfo::fromPairs({}, "https://example.com/player"))->localHost());
+  EXPECT_TRUE(load(settingsXml({}), startInfo({}, "file:///opt/game/"))->localHost());
+  EXPECT_FALSE(load(settingsXml({}), startInfo({}, "https://example.com/player"))->localHost());
+  EXPECT_FALSE(load(settingsXml({}), startInfo({}, ""))->localHost());
+
+  // The desktop application's start information: parameters in order, a "file:" address.
+  StartInfo desktop = HostInfo::desktopStartInfo({{"a", "1"}, {"b", "2"}, {"a", "3"}}, "game");
+  EXPECT_EQ(0u, desktop.url.find("file:///"));
+  EXPECT_EQ('/', desktop.url.back());
+  EXPECT_EQ("3", desktop.parameters["a"]);
+  EXPECT_TRUE(load(settingsXml({}), desktop)->localHost());
 }
 
-TEST_F(GameSystemTest, QuitStrategies) {
-  std::vector<std::string> commands;
-  HostInfo::setCommandSink([&](std::string_view command, std::string_view) { commands.emplace_back(command); });
+// Counts its calls.
+class CountingQuit final : public core::Quit {
+ public:
+  void call() override { ++calls; }
+  int calls = 0;
+};
 
-  // Without an installed strategy the class-wide quit installs a plain one: the host gets "quit".
+TEST_F(GameSystemTest, QuitStrategies) {
+  // Without an installed strategy the class-wide quit installs a plain one (which asks the
+  // host; there is none in this test).
   EXPECT_EQ(nullptr, GameSystem::quitStrategy());
-  GameSystem::runQuitStrategy();
-  EXPECT_EQ(std::vector<std::string>{"quit"}, commands);
+  {
+    TraceCapture trace;
+    GameSystem::runQuitStrategy();
+    EXPECT_TRUE(trace.containsSubstring("[Quit]"));
+  }
   ASSERT_NE(nullptr, GameSystem::quitStrategy());
 
-  // The installed application exits with status 0, through the stage's host.
-  auto stage = std::make_shared<platform::Stage>(64, 64);
-  std::vector<int> exits;
-  stage->host().quit = [&](int status) { exits.push_back(status); };
-  GameSystem::setQuit(std::make_shared<QuitApp>(std::weak_ptr<platform::Stage>(stage)));
-  GameSystem::setQuit(nullptr);  // keeps the current one
   auto sys = GameSystem::getInstance();
+  auto strategy = std::make_shared<CountingQuit>();
+  sys->setQuit(strategy);
+  sys->setQuit(nullptr);  // keeps the current one
   sys->quit();
-  EXPECT_EQ(std::vector<int>{0}, exits);
+  EXPECT_EQ(1, strategy->calls);
 
-  // A host that does not allow quitting makes quit() do nothing.
+  // A host that does not allow quitting makes quit() do nothing; the class-wide call still runs.
   HostInfo::setPlayerType(PlayerType::EXTERNAL);
   sys->quit();
-  EXPECT_EQ(1u, exits.size());
+  EXPECT_EQ(1, strategy->calls);
+  GameSystem::runQuitStrategy();
+  EXPECT_EQ(2, strategy->calls);
 
-  // A stage that is gone is not touched.
-  HostInfo::reset();
-  GameSystem::setQuit(std::make_shared<QuitApp>(std::weak_ptr<platform::Stage>()));
-  TraceCapture trace;
-  sys->quit();
-  EXPECT_TRUE(trace.containsSubstring("[QuitApp]"));
-  EXPECT_EQ(std::vector<std::string>{"quit"}, commands);
+  // The strategy is class-wide: it outlives the instance until the run is reset.
+  GameSystem::resetInstance();
+  EXPECT_EQ(nullptr, GameSystem::quitStrategy());
+  GameSystem::getInstance()->setQuit(strategy);
+  EXPECT_EQ(strategy, GameSystem::quitStrategy());
 }
 
 TEST_F(GameSystemTest, ClassWideStateAndSelectedItem) {
+  using core::FullScreenDisplayState;
   auto sys = GameSystem::getInstance();
-  EXPECT_EQ(StageDisplayState::FullScreen, sys->fullScreenDisplayState());
-  GameSystem::setFullScreenDisplayState(StageDisplayState::FullScreenInteractive);
-  EXPECT_EQ(StageDisplayState::FullScreenInteractive, sys->fullScreenDisplayState());
+  EXPECT_EQ(FullScreenDisplayState::FullScreen, sys->fullScreenDisplayState());
+  sys->setFullScreenDisplayState(FullScreenDisplayState::FullScreenInteractive);
+  EXPECT_EQ(FullScreenDisplayState::FullScreenInteractive, sys->fullScreenDisplayState());
 
   EXPECT_FALSE(sys->inventoryItemSelected().has_value());
   sys->setInventoryItemSelected("llave");
@@ -503,7 +545,7 @@ TEST_F(GameSystemTest, ClassWideStateAndSelectedItem) {
 
   P::curtainColor = 0xABCDEF;
   GameSystem::resetInstance();
-  EXPECT_EQ(StageDisplayState::FullScreen, GameSystem::getInstance()->fullScreenDisplayState());
+  EXPECT_EQ(FullScreenDisplayState::FullScreen, GameSystem::getInstance()->fullScreenDisplayState());
   EXPECT_EQ(0u, P::curtainColor);
   EXPECT_EQ(nullptr, GameSystem::quitStrategy());
 }
@@ -511,7 +553,7 @@ TEST_F(GameSystemTest, ClassWideStateAndSelectedItem) {
 TEST_F(GameSystemTest, CipherKeyNeverReachesTheTrace) {
   const std::string key = "c2VjcmV0S2V5MTIz";
   TraceCapture trace;
-  load(settingsXml({{"cipherKey", "unused!"}}), StartInfo::fromPairs({{"cipherKey", key}}));
+  load(settingsXml({{"cipherKey", "unused!"}}), startInfo({{"cipherKey", key}}));
   EXPECT_EQ(key, P::cipherKey);  // a loader parameter beats the file here too
   for (const auto& line : trace.texts()) EXPECT_EQ(std::string::npos, line.find(key)) << line;
 }

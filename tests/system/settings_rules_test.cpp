@@ -6,7 +6,6 @@
 #include <string>
 
 #include "platform/trace.h"
-#include "player/system/key_table.h"
 #include "player/system/settings_file.h"
 #include "utils/xml_util.h"
 
@@ -64,23 +63,6 @@ TEST(SettingsRules, NumberKinds) {
   for (const auto& c : colors) EXPECT_EQ(c.result, SettingsFile::parseColor(c.value)) << c.value;
 }
 
-TEST(SettingsRules, KeyTable) {
-  struct Case {
-    const char* name;
-    unsigned code;
-  };
-  const Case cases[] = {
-      {"enter", 13}, {"space", 32}, {"shift", 16}, {"up", 38},  {"down", 40}, {"left", 37},
-      {"right", 39}, {"f1", 112},   {"f9", 120},   {"f10", 121}, {"0", 48},   {"9", 57},
-      {"a", 65},     {"z", 90},     {"tab", 0},    {"Enter", 0}, {"F1", 0},   {"f0", 0},
-      {"f11", 0},    {"f01", 0},    {"A", 0},      {"", 0},      {"mouse", 0}, {" a", 0},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(c.code, KeyTable::getKeyCode(c.name)) << c.name;
-    EXPECT_EQ(c.code != 0, KeyTable::hasKeyValue(c.name)) << c.name;
-  }
-}
-
 TEST(SettingsRules, BaseAddresses) {
   struct Case {
     const char* value;
@@ -132,7 +114,7 @@ TEST(SettingsRules, SettingsFileEntries) {
     </anything>)",
                                           table, &added);
   EXPECT_EQ(SettingsFile::Result::Read, result);
-  EXPECT_EQ(6u, added);
+  EXPECT_EQ(5u, added);
   EXPECT_EQ("static", table["invenMode"]);  // already there: kept
   EXPECT_EQ("0xCCCC00", table["treeOn"]);   // the first element of a name wins
   EXPECT_EQ("", table["blank"]);

@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/json.h"
+#include "utils/value.h"
 #include "platform/trace.h"
 #include "player/fileio/app_file.h"
 #include "player/fileio/game_cache.h"
@@ -50,27 +51,34 @@ std::optional<std::string> readWhole(const fs::path& file, std::string& why) {
   return ss.str();
 }
 
+// JSON text checked as the player reads it, then kept in the order it was written.
+std::optional<nlohmann::ordered_json> parseChecked(std::string_view text, std::string& why) {
+  if (!utils::fromJsonText(text, platform::kDefaultJsonDepth, &why)) return std::nullopt;
+  try {
+    return nlohmann::ordered_json::parse(text);
+  } catch (const std::exception& e) {
+    why = e.what();
+    return std::nullopt;
+  }
+}
+
 // The record's JSON: a counted record file, or a local store (whose "cache" is the record).
-std::optional<nlohmann::json> readRecord(const fs::path& file, std::string& why) {
+std::optional<nlohmann::ordered_json> readRecord(const fs::path& file, std::string& why) {
   auto bytes = readWhole(file, why);
   if (!bytes) return std::nullopt;
   if (file.extension() == fileio::LocalStoreFile::EXTENSION) {
-    auto store = platform::parseJson(*bytes);
-    if (!store || !store->is_object()) {
+    auto store = parseChecked(*bytes, why);
+    if (!store) return std::nullopt;
+    if (!store->is_object()) {
       why = "the store does not hold a JSON object";
       return std::nullopt;
     }
     auto it = store->find(fileio::LocalStoreFile::CACHE_KEY);
-    return it == store->end() ? nlohmann::json::object() : *it;
+    return it == store->end() ? nlohmann::ordered_json::object() : *it;
   }
   auto text = fileio::decodeRecordText(*bytes, &why);
   if (!text) return std::nullopt;
-  auto json = platform::parseJson(*text);
-  if (!json) {
-    why = "the record does not hold valid JSON text";
-    return std::nullopt;
-  }
-  return json;
+  return parseChecked(*text, why);
 }
 
 int show(const fs::path& file) {
@@ -80,7 +88,7 @@ int show(const fs::path& file) {
     std::cerr << "vintrel-save: " << file.string() << ": " << why << "\n";
     return 1;
   }
-  std::cout << json->dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << "\n";
+  std::cout << json->dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) << "\n";
   return 0;
 }
 

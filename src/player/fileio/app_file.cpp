@@ -24,7 +24,27 @@ struct LastWrite {
   fs::path folder;
   std::string name;
   std::string bytes;
+  // The file as it stood after the write; a file that changed since is not linked to.
+  std::uintmax_t size = 0;
+  fs::file_time_type modified;
 };
+
+bool unchangedSince(const fs::path& file, const LastWrite& last) {
+  std::error_code ec1, ec2;
+  auto size = fs::file_size(file, ec1);
+  auto modified = fs::last_write_time(file, ec2);
+  return !ec1 && !ec2 && size == last.size && modified == last.modified;
+}
+
+void noteWritten(LastWrite& last, const fs::path& folder, const std::string& name, const std::string& bytes) {
+  last.folder = folder;
+  last.name = name;
+  last.bytes = bytes;
+  std::error_code ec1, ec2;
+  last.size = fs::file_size(folder / name, ec1);
+  last.modified = fs::last_write_time(folder / name, ec2);
+  if (ec1 || ec2) last = LastWrite{};
+}
 
 LastWrite& lastWrite() {
   static LastWrite last;
@@ -55,20 +75,16 @@ bool linkRecord(const fs::path& dir, const std::string& from, const std::string&
 
 bool storeRecordFile(platform::SaveFolder& folder, const std::string& name, const std::string& bytes) {
   LastWrite& last = lastWrite();
-  if (!last.name.empty() && last.name != name && last.folder == folder.path() && last.bytes == bytes) {
-    auto current = folder.read(last.name);
-    if (current && *current == bytes && linkRecord(folder.path(), last.name, name)) {
-      last.name = name;
-      return true;
-    }
+  if (!last.name.empty() && last.name != name && last.folder == folder.path() && last.bytes == bytes &&
+      unchangedSince(folder.path() / last.name, last) && linkRecord(folder.path(), last.name, name)) {
+    last.name = name;
+    return true;
   }
   if (!folder.writeAtomic(name, bytes)) {
     if (last.name == name) last = LastWrite{};
     return false;
   }
-  last.folder = folder.path();
-  last.name = name;
-  last.bytes = bytes;
+  noteWritten(last, folder.path(), name, bytes);
   return true;
 }
 

@@ -55,9 +55,18 @@ std::optional<std::string_view> decodeRecordText(std::string_view fileBytes, std
 }
 
 std::optional<std::string> encodeRecord(const utils::ObjectPtr& data) {
-  auto text = recordJsonText(data);
-  if (!text) return std::nullopt;
-  return encodeRecordText(*text);
+  if (!data) {
+    platform::Trace::warning("Record not written: it holds no data");
+    return std::nullopt;
+  }
+  // The count goes in front of the text once its length is known.
+  std::string out(2, '\0');
+  if (!utils::appendJsonText(utils::Value(data), platform::kDefaultJsonDepth, out)) return std::nullopt;
+  std::size_t length = out.size() - 2;
+  std::size_t count = length <= kMaxCountedRecordBytes ? length : 0;
+  out[0] = static_cast<char>((count >> 8) & 0xFF);
+  out[1] = static_cast<char>(count & 0xFF);
+  return out;
 }
 
 std::optional<utils::ObjectPtr> decodeRecord(std::string_view fileBytes, std::string* error) {

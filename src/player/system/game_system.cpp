@@ -7,9 +7,11 @@
 #include "platform/trace.h"
 #include "player/events/system_event.h"
 #include "player/fileio/fileio.h"
-#include "player/system/key_table.h"
+#include "player/core/key_table.h"
+#include "player/system/host_info.h"
 #include "player/system/settings_file.h"
 #include "player/system/system_params.h"
+#include "player/tween/tween_core.h"
 #include "utils/encrypt_util.h"
 
 namespace vintrel::system {
@@ -48,16 +50,16 @@ void GameSystem::resetInstance() {
   old.reset();
   SystemParams::reset();
   quitSlot().reset();
-  fullScreenDisplayStateSlot() = StageDisplayState::FullScreen;
+  fullScreenDisplayStateSlot() = core::FullScreenDisplayState::FullScreen;
 }
 
-StageDisplayState& GameSystem::fullScreenDisplayStateSlot() {
-  static StageDisplayState state = StageDisplayState::FullScreen;
+core::FullScreenDisplayState& GameSystem::fullScreenDisplayStateSlot() {
+  static core::FullScreenDisplayState state = core::FullScreenDisplayState::FullScreen;
   return state;
 }
 
-std::shared_ptr<Quit>& GameSystem::quitSlot() {
-  static std::shared_ptr<Quit> strategy;
+std::shared_ptr<core::Quit>& GameSystem::quitSlot() {
+  static std::shared_ptr<core::Quit> strategy;
   return strategy;
 }
 
@@ -65,7 +67,7 @@ std::shared_ptr<Quit>& GameSystem::quitSlot() {
 // What the host allows
 
 bool GameSystem::localHost() const {
-  return startInfo_ && startInfo_->loaderURL.compare(0, 5, "file:") == 0;
+  return startInfo_ && startInfo_->url.compare(0, 5, "file:") == 0;
 }
 
 bool GameSystem::quitEnabled() const {
@@ -86,11 +88,16 @@ bool GameSystem::showAllEnabled() const {
   return false;
 }
 
-bool GameSystem::hasParam(std::string_view param) const { return params_.find(param) != params_.end(); }
+bool GameSystem::hasParam(const std::string& param) const { return params_.find(param) != params_.end(); }
 
-std::string GameSystem::getParam(std::string_view param, std::string_view defaultValue) const {
+std::string GameSystem::getParam(const std::string& param, const std::string& defaultValue) const {
   auto it = params_.find(param);
-  return it != params_.end() ? it->second : std::string(defaultValue);
+  return it != params_.end() ? it->second : defaultValue;
+}
+
+std::string GameSystem::_param(std::string_view key) const {
+  auto it = params_.find(key);
+  return it != params_.end() ? it->second : std::string();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -101,19 +108,21 @@ void GameSystem::quit() {
 }
 
 void GameSystem::runQuitStrategy() {
-  std::shared_ptr<Quit>& slot = quitSlot();
-  if (!slot) slot = std::make_shared<Quit>();
-  std::shared_ptr<Quit> strategy = slot;  // alive even if the call installs another
+  std::shared_ptr<core::Quit>& slot = quitSlot();
+  if (!slot) slot = std::make_shared<core::Quit>();
+  std::shared_ptr<core::Quit> strategy = slot;  // alive even if the call installs another
   strategy->call();
 }
 
-void GameSystem::setQuit(std::shared_ptr<Quit> method) {
+void GameSystem::setQuit(std::shared_ptr<core::Quit> method) {
   if (method) quitSlot() = std::move(method);
 }
 
-std::shared_ptr<Quit> GameSystem::quitStrategy() { return quitSlot(); }
+std::shared_ptr<core::Quit> GameSystem::quitStrategy() { return quitSlot(); }
 
-void GameSystem::setFullScreenDisplayState(StageDisplayState state) { fullScreenDisplayStateSlot() = state; }
+void GameSystem::setFullScreenDisplayState(core::FullScreenDisplayState state) {
+  fullScreenDisplayStateSlot() = state;
+}
 
 // ---------------------------------------------------------------------------------------------
 // Start-up
@@ -128,7 +137,7 @@ void GameSystem::setGameFolder(const platform::GameFolder* folder) {
 
 void GameSystem::setTextReader(TextReader reader) { reader_ = std::move(reader); }
 
-void GameSystem::load(const StartInfo& info, const StartInfo* parentInfo) {
+void GameSystem::load(const core::StartInfo& info, const core::StartInfo* parentInfo) {
   if (loaded_) {
     Trace::warning("[GameSystem] The settings are loaded already; load is ignored.");
     return;
@@ -136,7 +145,7 @@ void GameSystem::load(const StartInfo& info, const StartInfo* parentInfo) {
   loaded_ = true;
   try {
     startInfo_ = info;
-    params_ = info.parameters;
+    params_ = ParamTable(info.parameters.begin(), info.parameters.end());
     if (parentInfo) {
       for (const auto& [name, value] : parentInfo->parameters) params_[name] = value;
     }
@@ -184,16 +193,16 @@ void GameSystem::_readSettingsFile() {
 
 void GameSystem::_configure() {
   using P = SystemParams;
-  auto text = [this](const char* key) { return getParam(key); };
-  auto flag = [this](const char* key) { return SettingsFile::parseFlag(getParam(key)); };
+  auto text = [this](const char* key) { return _param(key); };
+  auto flag = [this](const char* key) { return SettingsFile::parseFlag(_param(key)); };
   auto seconds = [this](const char* key, double& field) {
-    if (auto v = SettingsFile::parseSeconds(getParam(key))) field = *v;
+    if (auto v = SettingsFile::parseSeconds(_param(key))) field = *v;
   };
   auto integer = [this](const char* key, std::int32_t& field) {
-    if (auto v = SettingsFile::parseInteger(getParam(key))) field = *v;
+    if (auto v = SettingsFile::parseInteger(_param(key))) field = *v;
   };
   auto color = [this](const char* key, std::uint32_t& field) {
-    if (auto v = SettingsFile::parseColor(getParam(key))) field = *v;
+    if (auto v = SettingsFile::parseColor(_param(key))) field = *v;
   };
 
   // 1. Record stores: the factory refuses a kind it does not know (the installed application's
@@ -201,9 +210,12 @@ void GameSystem::_configure() {
   fileio::FileIO::setMethod(text(P::FILE_IO_TYPE));
   fileio::FileIO::setServicePath(text(P::FILE_IO_SERVICE));
 
-  // 2. Tween back end.
+  // 2. Tween back end: any other name leaves the current one.
   const std::string engine = text(P::TWEEN_ENGINE);
-  if (engine == P::TWEEN_LILT || engine == P::TWEEN_DRIFT || engine == P::TWEEN_SURGE) P::tweenEngine = engine;
+  if (engine == P::TWEEN_LILT || engine == P::TWEEN_DRIFT || engine == P::TWEEN_SURGE) {
+    P::tweenEngine = engine;
+    tween::TweenCore::setEngine(engine);
+  }
 
   // 3. Verb selector form.
   const std::string mode = text(P::ACTION_MODE);
@@ -261,14 +273,14 @@ void GameSystem::_configure() {
 }
 
 void GameSystem::_configureSkipKeys() {
-  const std::string skip = getParam(SystemParams::SKIP_CONTROL);
-  if (KeyTable::hasKeyValue(skip)) skipKeyCode_ = KeyTable::getKeyCode(skip);
-  const std::string dia = getParam(SystemParams::SKIP_DIALOGUE_CONTROL);
+  const std::string skip = _param(SystemParams::SKIP_CONTROL);
+  if (core::KeyTable::hasKeyValue(skip)) skipKeyCode_ = core::KeyTable::getKeyCode(skip);
+  const std::string dia = _param(SystemParams::SKIP_DIALOGUE_CONTROL);
   if (dia == SystemParams::SKIP_BY_MOUSE) {
     diaSkipKeyCode_ = skipKeyCode_;
     diaMouseSkip_ = true;
-  } else if (KeyTable::hasKeyValue(dia)) {
-    diaSkipKeyCode_ = KeyTable::getKeyCode(dia);
+  } else if (core::KeyTable::hasKeyValue(dia)) {
+    diaSkipKeyCode_ = core::KeyTable::getKeyCode(dia);
     diaMouseSkip_ = false;
   }
 }

@@ -4,20 +4,19 @@
 // run it answers what the host allows (quitting, full screen, scaling to show all), which keys
 // skip, what the legal text is, and runs the installed quit strategy.
 //
-// Start-up: the registry makes the one instance with getInstance(); the application shell
-// installs its quit strategy and full-screen display state and gives the game folder; the
-// player root listens for "vintrelSystemReady" and calls load(). The settings file is read at
-// once, so the ready event goes out inside load().
+// Start-up: the registry takes the instance from getInstance(); the application shell installs
+// its quit strategy and full-screen display state and gives the game folder; the player root
+// listens for "vintrelSystemReady" and calls load(). The settings file is read at once, so the
+// ready event goes out inside load().
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
-#include "platform/events.h"
-#include "player/system/display_state.h"
-#include "player/system/host_info.h"
-#include "player/system/quit.h"
+#include "player/core/igame_system.h"
+#include "player/system/settings_file.h"
 
 namespace vintrel::platform {
 class GameFolder;
@@ -25,7 +24,7 @@ class GameFolder;
 
 namespace vintrel::system {
 
-class GameSystem final : public platform::EventDispatcher {
+class GameSystem final : public core::IGameSystem {
   struct Enforcer {
    private:
     Enforcer() = default;
@@ -35,8 +34,8 @@ class GameSystem final : public platform::EventDispatcher {
  public:
   static constexpr const char* VERSION = "v2.0";
   // Initial skip keys: Tab and Space.
-  static constexpr unsigned DEFAULT_SKIP_KEY = 9;
-  static constexpr unsigned DEFAULT_DIALOGUE_SKIP_KEY = 32;
+  static constexpr std::uint32_t DEFAULT_SKIP_KEY = 9;
+  static constexpr std::uint32_t DEFAULT_DIALOGUE_SKIP_KEY = 32;
 
   // Only getInstance() can make one.
   explicit GameSystem(Enforcer);
@@ -45,74 +44,76 @@ class GameSystem final : public platform::EventDispatcher {
   // The one instance, made on the first call.
   static std::shared_ptr<GameSystem> getInstance();
   // Drops the instance and puts every class-wide setting back (SystemParams, quit strategy,
-  // full-screen display state): a registry that is thrown away calls it, so does a test.
+  // full-screen display state), so the next getInstance() starts a new run: a registry that is
+  // built for a new run calls it before getInstance(), and so does a test.
   static void resetInstance();
 
-  // --- what the system answers
+  // --- IGameSystem
   // The file that loaded the player was loaded from a "file:" address; data reads then carry
   // no cache-busting query. The desktop application's start information always is.
-  bool localHost() const;
-  std::string vintrelVersion() const { return VERSION; }
+  bool localHost() const override;
+  std::string vintrelVersion() const override { return VERSION; }
   // What the host allows, by the kind of host (HostInfo::playerType()).
-  bool quitEnabled() const;
-  bool fullScreenEnabled() const;
-  bool showAllEnabled() const;
+  bool quitEnabled() const override;
   // The staticWindow setting.
-  bool staticWindow() const { return staticWindow_; }
-  // The state the display root gives the stage when it goes full screen.
-  StageDisplayState fullScreenDisplayState() const { return fullScreenDisplayStateSlot(); }
-  unsigned skipKeyCode() const { return skipKeyCode_; }
+  bool staticWindow() const override { return staticWindow_; }
+  bool fullScreenEnabled() const override;
+  bool showAllEnabled() const override;
+  // The state the display root gives the stage when it goes full screen (class-wide).
+  core::FullScreenDisplayState fullScreenDisplayState() const override { return fullScreenDisplayStateSlot(); }
+  std::uint32_t skipKeyCode() const override { return skipKeyCode_; }
   // The key that ends the current dialogue line, and whether a press anywhere does.
-  unsigned diaSkipKeyCode() const { return diaSkipKeyCode_; }
-  bool diaMouseSkip() const { return diaMouseSkip_; }
+  std::uint32_t diaSkipKeyCode() const override { return diaSkipKeyCode_; }
+  bool diaMouseSkip() const override { return diaMouseSkip_; }
   // The markup of the legal setting, "" when there is none.
-  const std::string& legalText() const { return legalText_; }
-  bool hasParam(std::string_view param) const;
+  std::string legalText() const override { return legalText_; }
+  bool hasParam(const std::string& param) const override;
   // The parameter table's value, else the default.
-  std::string getParam(std::string_view param, std::string_view defaultValue = {}) const;
-  const ParamTable& params() const { return params_; }
+  std::string getParam(const std::string& param, const std::string& defaultValue = "") const override;
   // Runs the installed quit strategy when quitEnabled(), else does nothing.
-  void quit();
+  void quit() override;
   // The inventory item whose slot is under the pointer, or none.
-  const std::optional<std::string>& inventoryItemSelected() const { return inventoryItemSelected_; }
-  void setInventoryItemSelected(std::optional<std::string> itemId) { inventoryItemSelected_ = std::move(itemId); }
+  std::optional<std::string> inventoryItemSelected() const override { return inventoryItemSelected_; }
+  void setInventoryItemSelected(std::optional<std::string> itemId) override {
+    inventoryItemSelected_ = std::move(itemId);
+  }
+  // Gathers the loader parameters of the own and the host's start information (the host's
+  // value wins), reads the settings file (the parameter "systemXML" or "xml/system.xml"; loader
+  // parameters beat the file), configures and sends "vintrelSystemReady" on itself. A missing,
+  // empty or malformed file leaves the defaults with a trace line; the ready event goes out all
+  // the same. Runs once; a second call is ignored with a trace line. Never throws.
+  void load(const core::StartInfo& info, const core::StartInfo* parentInfo = nullptr) override;
+  // Install the class-wide quit strategy (null leaves the current one) and full-screen state.
+  void setQuit(std::shared_ptr<core::Quit> method) override;
+  void setFullScreenDisplayState(core::FullScreenDisplayState state) override;
 
-  // --- class-wide
+  // --- beside the interface
+  const ParamTable& params() const { return params_; }
+  bool loaded() const { return loaded_; }
   // Runs the installed quit strategy, first installing a plain Quit when none is installed.
   static void runQuitStrategy();
-  // Installs a quit strategy (null leaves the current one).
-  static void setQuit(std::shared_ptr<Quit> method);
-  static std::shared_ptr<Quit> quitStrategy();
-  static void setFullScreenDisplayState(StageDisplayState state);
+  static std::shared_ptr<core::Quit> quitStrategy();
 
-  // --- start-up
   // Where the settings file is read from: a game folder (kept by reference; it must outlive
   // load) or any reader of game-relative paths. Without one the file counts as missing.
   void setGameFolder(const platform::GameFolder* folder);
   using TextReader = std::function<std::optional<std::string>(std::string_view gamePath)>;
   void setTextReader(TextReader reader);
 
-  // Gathers the loader parameters of the own and the host's start information (the host's
-  // value wins), reads the settings file (the parameter "systemXML" or "xml/system.xml"; loader
-  // parameters beat the file), configures and sends "vintrelSystemReady" on itself. A missing,
-  // empty or malformed file leaves the defaults with a trace line; the ready event goes out all
-  // the same. Runs once; a second call is ignored with a trace line. Never throws.
-  void load(const StartInfo& info, const StartInfo* parentInfo = nullptr);
-  bool loaded() const { return loaded_; }
-
  private:
-  static StageDisplayState& fullScreenDisplayStateSlot();
-  static std::shared_ptr<Quit>& quitSlot();
+  static core::FullScreenDisplayState& fullScreenDisplayStateSlot();
+  static std::shared_ptr<core::Quit>& quitSlot();
 
+  std::string _param(std::string_view key) const;
   void _readSettingsFile();
   void _configure();
   void _configureSkipKeys();
   void _sendReady();
 
   ParamTable params_;
-  std::optional<StartInfo> startInfo_;
-  unsigned skipKeyCode_ = DEFAULT_SKIP_KEY;
-  unsigned diaSkipKeyCode_ = DEFAULT_DIALOGUE_SKIP_KEY;
+  std::optional<core::StartInfo> startInfo_;
+  std::uint32_t skipKeyCode_ = DEFAULT_SKIP_KEY;
+  std::uint32_t diaSkipKeyCode_ = DEFAULT_DIALOGUE_SKIP_KEY;
   bool diaMouseSkip_ = false;
   bool staticWindow_ = false;
   std::optional<std::string> inventoryItemSelected_;

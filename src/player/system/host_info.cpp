@@ -1,8 +1,7 @@
 #include "player/system/host_info.h"
 
 #include <system_error>
-
-#include "platform/trace.h"
+#include <utility>
 
 namespace vintrel::system {
 
@@ -11,49 +10,23 @@ std::string& playerTypeSlot() {
   static std::string type = PlayerType::DESKTOP;
   return type;
 }
-HostInfo::CommandSink& sinkSlot() {
-  static HostInfo::CommandSink sink;
-  return sink;
-}
 }  // namespace
-
-StartInfo StartInfo::fromPairs(const std::vector<std::pair<std::string, std::string>>& pairs,
-                               std::string loaderURL) {
-  StartInfo info;
-  for (const auto& [name, value] : pairs) info.parameters[name] = value;
-  info.loaderURL = std::move(loaderURL);
-  return info;
-}
-
-StartInfo StartInfo::forGameFolder(const std::vector<std::pair<std::string, std::string>>& pairs,
-                                   const std::filesystem::path& gameDir) {
-  std::error_code ec;
-  std::filesystem::path dir = std::filesystem::absolute(gameDir, ec);
-  if (ec) dir = gameDir;
-  std::string url = "file://" + dir.lexically_normal().generic_string();
-  if (url.back() != '/') url += '/';
-  return fromPairs(pairs, url);
-}
 
 const std::string& HostInfo::playerType() { return playerTypeSlot(); }
 void HostInfo::setPlayerType(std::string type) { playerTypeSlot() = std::move(type); }
+void HostInfo::reset() { playerTypeSlot() = PlayerType::DESKTOP; }
 
-void HostInfo::setCommandSink(CommandSink sink) { sinkSlot() = std::move(sink); }
-
-void HostInfo::sendCommand(std::string_view command, std::string_view args) {
-  if (const CommandSink& sink = sinkSlot()) {
-    sink(command, args);
-    return;
-  }
-  std::string line = "[HostInfo] No host receives the command \"";
-  line.append(command);
-  line += "\".";
-  platform::Trace::debug(line);
-}
-
-void HostInfo::reset() {
-  playerTypeSlot() = PlayerType::DESKTOP;
-  sinkSlot() = nullptr;
+core::StartInfo HostInfo::desktopStartInfo(const std::vector<std::pair<std::string, std::string>>& params,
+                                           const std::filesystem::path& gameDir) {
+  core::StartInfo info;
+  for (const auto& [name, value] : params) info.parameters[name] = value;
+  std::error_code ec;
+  std::filesystem::path dir = std::filesystem::absolute(gameDir, ec);
+  if (ec) dir = gameDir;
+  std::string path = dir.lexically_normal().generic_string();
+  if (path.empty() || path.back() != '/') path += '/';
+  info.url = "file://" + path;
+  return info;
 }
 
 }  // namespace vintrel::system

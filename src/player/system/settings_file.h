@@ -5,13 +5,16 @@
 // started as; numbers are read from the front of the text and an unreadable number leaves its
 // field alone.
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
 
-#include "player/system/host_info.h"
-
 namespace vintrel::system {
+
+// The parameter table: setting names to values.
+using ParamTable = std::map<std::string, std::string, std::less<>>;
 
 class SettingsFile final {
  public:

@@ -1,5 +1,6 @@
 #include "player/tween/ease.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <string>

@@ -55,7 +55,12 @@ class TweenTarget {
   const void* key() const { return mostDerived_; }
   bool expired() const { return weak_.expired(); }
   explicit operator bool() const { return mostDerived_ != nullptr; }
-  bool operator==(const TweenTarget& other) const { return key() == other.key(); }
+  // The same object: the same address and the same owner, so an object made later at the
+  // address of one that has gone is another target.
+  bool sameAs(const TweenTarget& other) const {
+    return mostDerived_ == other.mostDerived_ && !weak_.owner_before(other.weak_) && !other.weak_.owner_before(weak_);
+  }
+  bool operator==(const TweenTarget& other) const { return sameAs(other); }
   // Keeps the object alive while a step works on it; null once it is gone.
   std::shared_ptr<void> lock() const { return weak_.lock(); }
   // The object as a display object, or null. Only valid while a lock() is held.

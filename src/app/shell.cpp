@@ -1,0 +1,257 @@
+#include "app/shell.h"
+
+#include <cmath>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
+#include "platform/files.h"
+#include "platform/frame_loop.h"
+#include "platform/input_events.h"
+#include "platform/stage.h"
+#include "platform/trace.h"
+#include "player/core/igame_sound.h"
+#include "player/core/igame_system.h"
+#include "player/fileio/fileio.h"
+#include "player/registry.h"
+#include "player/system/game_system.h"
+
+namespace vintrel::app {
+
+using platform::Trace;
+
+// ------------------------------------------------------------------ fit
+
+ShellFit computeShellFit(double sw, double sh) {
+  ShellFit f;
+  auto roundHalfUp = [](double v) { return std::floor(v + 0.5); };
+  if (!(sw > 0) || !(sh > 0)) return f;
+  if (static_cast<double>(kDesignWidth) / kDesignHeight > sw / sh) {
+    f.s = sw / kDesignWidth;
+    f.x0 = 0;
+    f.y0 = roundHalfUp((sh - kDesignHeight * f.s) / 2);
+  } else {
+    f.s = sh / kDesignHeight;
+    f.x0 = roundHalfUp((sw - kDesignWidth * f.s) / 2);
+    f.y0 = 0;
+  }
+  return f;
+}
+
+// ------------------------------------------------------------------ game file and start image
+
+GameFileResult readGameFileWithoutLibraries(platform::GameFolder* folder, const std::string& path) {
+  GameFileResult r;
+  r.loaded = true;
+  r.gradient = std::make_shared<platform::BitmapData>();
+  if (!folder || !folder->exists(path))
+    Trace::warning("[SplashScreen] the game file " + path + " is missing; the bottom gradient is empty.");
+  else
+    Trace::warning("[SplashScreen] the game file " + path +
+                   " cannot be read yet (no library reader); the bottom gradient is empty.");
+  return r;
+}
+
+std::shared_ptr<platform::BitmapData> placeholderStartImage() {
+  auto img = std::make_shared<platform::BitmapData>(kDesignWidth, kDesignHeight);
+  const double cx = kDesignWidth / 2.0, cy = kDesignHeight * 0.45;
+  for (int y = 0; y < kDesignHeight; ++y) {
+    double t = static_cast<double>(y) / (kDesignHeight - 1);
+    for (int x = 0; x < kDesignWidth; ++x) {
+      // A night-blue gradient with a soft pale moon.
+      double r = 12 + 20 * (1 - t), g = 16 + 28 * (1 - t), b = 40 + 60 * (1 - t);
+      double d = std::hypot(x - cx, y - cy);
+      double glow = d < 90 ? 1.0 : std::exp(-(d - 90) / 40.0);
+      r += (220 - r) * glow;
+      g += (214 - g) * glow;
+      b += (190 - b) * glow;
+      auto c = [](double v) { return static_cast<std::uint32_t>(std::clamp(v, 0.0, 255.0)); };
+      img->setPixel32(x, y, 0xFF000000u | (c(r) << 16) | (c(g) << 8) | c(b));
+    }
+  }
+  img->touch();
+  return img;
+}
+
+// ------------------------------------------------------------------ quit, player root
+
+void QuitApp::call() {
+  Registry* r = Registry::current();
+  if (r && r->stage()) {
+    r->stage()->quit(0);
+    return;
+  }
+  Trace::warning("[QuitApp] there is no application to quit.");
+}
+
+VintrelPlayerApp::VintrelPlayerApp(const ShellEnvironment& env) : VintrelPlayer(env.startInfo) {
+  fileio::FileIOEnvironment files = fileio::FileIOEnvironment::defaults();
+  if (!env.saveFolder.empty()) files.saveFolder = env.saveFolder;
+  fileio::FileIO::setFactory(std::make_shared<fileio::AppFileIOFactory>(files));
+  if (core::IGameSystem* system = registry() ? registry()->system() : nullptr) {
+    system->setQuit(std::make_shared<QuitApp>());
+    system->setFullScreenDisplayState(core::FullScreenDisplayState::FullScreenInteractive);
+    // The settings file is read from the game folder.
+    if (auto* gs = dynamic_cast<system::GameSystem*>(system)) gs->setGameFolder(env.gameFolder);
+  }
+}
+
+// ------------------------------------------------------------------ scroller stand-in
+
+DialogueOptionScroller::DialogueOptionScroller(double x, double y, double width, double height)
+    : bounds_{x, y, width, height}, content_(platform::Sprite::create()) {
+  setPosition(x, y);
+  setScrollRect(platform::Rect{0, 0, width, height});
+  addChild(content_);
+}
+
+void DialogueOptionScroller::setText(const std::vector<platform::DisplayObjectPtr>& options) {
+  content_->removeChildren();
+  double y = 0;
+  for (const auto& option : options) {
+    if (!option) continue;
+    option->setPosition(0, y);
+    content_->addChild(option);
+    double h = option->height();
+    y += std::isfinite(h) && h > 0 ? h : 0;
+  }
+}
+
+// ------------------------------------------------------------------ main object
+
+Pellimor::Pellimor(ShellEnvironment env, std::shared_ptr<platform::BitmapData> gradient)
+    : env_(std::move(env)), gradientData_(gradient ? std::move(gradient) : std::make_shared<platform::BitmapData>()) {
+  // Input arrives as pointer presses, moves and releases; the platform routes the primary touch
+  // there already.
+}
+
+Pellimor::~Pellimor() = default;
+
+void Pellimor::_finit() {
+  platform::Stage* stage = platform::DisplayObject::stage();
+  // 1. The player root; adding it starts the start-up chain at once.
+  player_ = std::make_shared<VintrelPlayerApp>(env_);
+  addChildAt(player_, 0);
+  // 2.-3. The fit and the scroller.
+  double sw = stage->stageWidth(), sh = stage->stageHeight();
+  ShellFit fit = computeShellFit(sw, sh);
+  scroller_ = std::make_shared<DialogueOptionScroller>(fit.x0, 494 * fit.s + fit.y0, sw, 258 * fit.s);
+  scroller_->setVisible(false);
+  // 4. Deactivation and activation.
+  listenOn(*stage, platform::StageEvent::DEACTIVATE, [this](platform::Event&) { onDeactivate(); });
+  listenOn(*stage, platform::StageEvent::ACTIVATE, [this](platform::Event&) { onActivate(); });
+  // 5. The gradient, its bottom edge on the bottom edge of the fitted design area.
+  gradient_ = platform::Bitmap::create(gradientData_, true);
+  gradient_->setScale(fit.s);
+  gradient_->setPosition(fit.x0, sh - fit.y0 - gradientData_->height() * fit.s);
+  gradient_->setVisible(false);
+  gradient_->setMouseEnabled(false);
+  // 6. Player root, scroller, gradient from the bottom up.
+  addChild(scroller_);
+  addChild(gradient_);
+}
+
+void Pellimor::loadDialogueTree(core::ITreeMenuList& treeMenu) {
+  if (scroller_) {
+    scroller_->setText(treeMenu.getOptionFields());
+    scroller_->setVisible(true);
+  }
+  if (gradient_) gradient_->setVisible(true);
+}
+
+void Pellimor::hideDialogueTree() {
+  if (scroller_) scroller_->setVisible(false);
+  if (gradient_) gradient_->setVisible(false);
+}
+
+void Pellimor::onDeactivate() {
+#if defined(__GLIBC__)
+  malloc_trim(0);
+#endif
+  if (Registry* r = player_ ? player_->registry() : nullptr)
+    if (core::IGameSound* sound = r->sound()) sound->stop();
+}
+
+void Pellimor::onActivate() {
+  if (Registry* r = player_ ? player_->registry() : nullptr)
+    if (core::IGameSound* sound = r->sound()) sound->play();
+}
+
+// ------------------------------------------------------------------ start screen
+
+SplashScreen::SplashScreen(ShellEnvironment env) : env_(std::move(env)) {
+  std::shared_ptr<platform::BitmapData> data;
+  if (env_.gameFolder) {
+    if (auto bytes = env_.gameFolder->readBytes(START_IMAGE)) {
+      data = platform::BitmapData::fromPng(
+          std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()), START_IMAGE);
+      if (data && data->empty()) data.reset();
+    }
+  }
+  if (!data) data = placeholderStartImage();
+  image_ = platform::Bitmap::create(std::move(data), true);
+}
+
+SplashScreen::~SplashScreen() {
+  if (renderHook_ && env_.loop) env_.loop->removeHook(renderHook_);
+}
+
+void SplashScreen::_finit() {
+  platform::Stage* stage = platform::DisplayObject::stage();
+  // The device stays awake while the application runs.
+  stage->setKeepAwake(true);
+  stage->setAlign("TL");
+  stage->setScaleMode("noScale");
+  if (image_) {
+    addChildAt(image_, 0);
+    placeImage();
+  }
+  if (env_.loop) {
+    // After the first frame that shows the start image.
+    renderHook_ = env_.loop->addHook(platform::TickPhase::Render, [this] {
+      if (loadStarted_) return;
+      env_.loop->removeHook(renderHook_);
+      renderHook_ = 0;
+      loadGameFile();
+    });
+  } else {
+    loadGameFile();
+  }
+}
+
+void SplashScreen::placeImage() {
+  platform::Stage* stage = platform::DisplayObject::stage();
+  if (!stage || !image_) return;
+  ShellFit fit = computeShellFit(stage->stageWidth(), stage->stageHeight());
+  const auto& d = image_->bitmapData();
+  // A start image of another size than the design area is fitted into it.
+  double fx = d && d->width() > 0 ? static_cast<double>(kDesignWidth) / d->width() : 1;
+  double fy = d && d->height() > 0 ? static_cast<double>(kDesignHeight) / d->height() : 1;
+  image_->setScaleX(fit.s * fx);
+  image_->setScaleY(fit.s * fy);
+  image_->setPosition(fit.x0, fit.y0);
+}
+
+void SplashScreen::loadGameFile() {
+  if (loadStarted_) return;
+  loadStarted_ = true;
+  GameFileResult result = env_.readGameFile ? env_.readGameFile(env_.gameFolder, GAME_FILE) : GameFileResult{};
+  if (!result.loaded) {
+    // The start image simply stays.
+    failed_ = true;
+    Trace::error(std::string("[SplashScreen] the game file ") + GAME_FILE + " could not be loaded" +
+                 (result.error.empty() ? "." : ": " + result.error));
+    return;
+  }
+  main_ = std::make_shared<Pellimor>(env_, result.gradient);
+  addChild(main_);
+}
+
+void SplashScreen::removeSplash() {
+  if (!image_) return;
+  if (image_->parent()) image_->parent()->removeChild(image_.get());
+  image_->setBitmapData(nullptr);
+  image_.reset();
+}
+
+}  // namespace vintrel::app

@@ -1,0 +1,93 @@
+#pragma once
+// The asset library template: the root object of every library file.
+//
+// Every library of the game is this one class: a timeline clip that is never shown and stops on
+// its first frame, with three keyed stores (clips, sounds, XML documents) that its registration
+// list fills once, while the file loads and before the load is reported. The libraries differ
+// only in their root class name (`Library` and the library's name), their registration list and
+// the wording of their debug trace line (A, B, C or silent), which the file's manifest gives.
+//
+// The stores hold classes, never instances: each lookup makes a new instance. Keys are
+// case-sensitive; a class registered without an id is keyed by its unqualified class name; a
+// later registration under a key replaces the earlier one.
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/markup.h"
+#include "platform/movie_clip.h"
+#include "player/media/ilibrary.h"
+#include "player/media/manifest.h"
+#include "player/media/symbol.h"
+
+namespace vintrel::lib {
+
+class Library : public platform::MovieClip, public media::ILibrary {
+ public:
+  Library(std::string className, media::TraceWording wording);
+  ~Library() override;
+
+  // When true, every registration first builds one instance and checks its kind.
+  bool validationMode = false;
+
+  const std::string& className() const { return _className; }
+  // "[class LibraryAltarIglesia]".
+  std::string textForm() const { return "[class " + _className + "]"; }
+  media::TraceWording wording() const { return _wording; }
+
+  // --- registration
+  // Each writes the library's trace line (addClip in every wording but silent; addSound only in
+  // wording A; addXML never), applies the validation check when validationMode is on, then
+  // stores. The result is the validation error's text, or nullopt when the entry was stored.
+  std::optional<std::string> addClip(const media::SymbolClassPtr& cls, const std::string& id = "");
+  std::optional<std::string> addSound(const media::SymbolClassPtr& cls, const std::string& id = "");
+  std::optional<std::string> addXML(const platform::XmlDocPtr& doc, const std::string& id);
+
+  struct Registration {
+    media::RegistrationDef::Kind kind = media::RegistrationDef::Kind::Clip;
+    media::SymbolClassPtr cls;  // Clip, Sound
+    platform::XmlDocPtr doc;    // Xml
+    std::string id;
+  };
+  // Runs the registration list, once: a second call does nothing. A validation error ends the
+  // list there (the later entries stay unregistered) and is written as an error trace line.
+  // False when the list was ended by an error.
+  bool runRegistrationList(const std::vector<Registration>& list);
+  bool registered() const { return _registered; }
+
+  // --- ILibrary
+  std::vector<std::string> clipContents() const override { return _getContentsOf(_clips); }
+  std::vector<std::string> soundContents() const override { return _getContentsOf(_sounds); }
+  std::vector<std::string> xmlContents() const override { return _getContentsOf(_xml); }
+  std::shared_ptr<platform::MovieClip> getElement(const std::string& name) const override;
+  platform::SoundBuffer::Ptr getSound(const std::string& name) const override;
+  platform::XmlDocPtr getXML(const std::string& id) const override;
+
+  // The class stored under a key (the author tool lists and checks them); null when none.
+  media::SymbolClassPtr clipClass(const std::string& key) const;
+  media::SymbolClassPtr soundClass(const std::string& key) const;
+
+ private:
+  using Store = std::map<std::string, media::SymbolClassPtr, std::less<>>;
+  void _trace(const char* clipLine, const char* soundLine, bool sound, const media::SymbolClass& cls,
+              const std::string& id) const;
+  static void _addClassTo(Store& store, const media::SymbolClassPtr& cls, const std::string& id);
+  template <class Map>
+  static std::vector<std::string> _getContentsOf(const Map& store) {
+    std::vector<std::string> keys;
+    keys.reserve(store.size());
+    for (const auto& [k, v] : store) keys.push_back(k);  // map order: by character code
+    return keys;
+  }
+
+  std::string _className;
+  media::TraceWording _wording;
+  Store _clips;
+  Store _sounds;
+  std::map<std::string, platform::XmlDocPtr, std::less<>> _xml;
+  bool _registered = false;
+};
+
+}  // namespace vintrel::lib

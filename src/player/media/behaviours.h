@@ -1,0 +1,53 @@
+#pragma once
+// Built-in behaviours: code that library symbols name but never carry.
+//
+// A clip symbol of a library file is bound to a behaviour by class name: the name its `behaviour`
+// attribute gives, or else its own class name when a behaviour of that name is defined (so a
+// symbol `LlamaChimenea` may carry the fire host's art and take the "FireHost" behaviour, and a
+// symbol named like a behaviour takes it without saying so). The behaviour is a class compiled
+// into the player: when an instance of the symbol is made, its factory builds it over the
+// symbol's timeline (the art), so a behaviour is a MovieClip subclass that adds what the symbol
+// needs: frame programs, the cutscene, the credits scroller, the fire hosts, the menu classes. A
+// symbol whose named behaviour is not defined is built as a plain clip, with one trace line.
+//
+// Built-in frame actions are the same for single frames: a symbol's declared action
+// `<action do="call" name="..."/>` runs the action of that name when the frame is entered.
+//
+// The tables are process-wide (the code is compiled in). Define behaviours before the libraries
+// that use them are looked up; instances made before a definition stay plain clips.
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/movie_clip.h"
+
+namespace vintrel::media {
+
+struct BehaviourContext {
+  platform::TimelinePtr timeline;  // the symbol's art (null for a player class made without one)
+  const std::string& className;    // the symbol's class name
+};
+
+using BehaviourFactory = std::function<std::shared_ptr<platform::MovieClip>(const BehaviourContext&)>;
+using BuiltInAction = std::function<void(platform::MovieClip& clip, const std::string& arg)>;
+
+class Behaviours {
+ public:
+  // A later definition of a name replaces the earlier one.
+  static void define(const std::string& name, BehaviourFactory factory);
+  // An empty function when none is defined.
+  static BehaviourFactory find(std::string_view name);
+  static bool defined(std::string_view name);
+  static std::vector<std::string> names();
+
+  static void defineAction(const std::string& name, BuiltInAction action);
+  static BuiltInAction findAction(std::string_view name);
+
+  // Removes a definition (tests that define their own).
+  static void undefine(std::string_view name);
+  static void undefineAction(std::string_view name);
+};
+
+}  // namespace vintrel::media

@@ -1,0 +1,99 @@
+#include "player/media/library_file.h"
+
+#include "platform/trace.h"
+#include "player/media/file_symbols.h"
+
+namespace vintrel::media {
+
+using platform::Trace;
+
+OpenedLibrary openLibrary(std::string bytes, const std::string& path, const SymbolSpacePtr& space) {
+  OpenedLibrary out;
+  std::string why;
+  std::shared_ptr<const platform::Archive> archive = platform::Archive::open(std::move(bytes), &why);
+  if (!archive) {
+    out.error = "the archive cannot be opened: " + why;
+    return out;
+  }
+  if (!archive->contains(kManifestName)) {
+    out.error = std::string("the archive holds no ") + kManifestName;
+    return out;
+  }
+  auto text = archive->read(kManifestName, &why);
+  if (!text) {
+    out.error = std::string(kManifestName) + " cannot be read: " + why;
+    return out;
+  }
+  std::string fatal;
+  auto manifest = parseManifest(*text, &fatal);
+  if (!manifest) {
+    out.error = fatal;
+    return out;
+  }
+  out.ok = true;
+  out.manifest = manifest;
+  for (const auto& p : manifest->problems) {
+    std::string line = "[Library] " + path + ": " + p.describe();
+    if (p.serious) Trace::warning(line);
+    else Trace::debug(line);
+  }
+  if (manifest->root == RootKind::Unknown) return out;
+
+  auto content = std::make_shared<LibraryContent>(path, archive);
+  out.content = content;
+  // Entries the manifest names but the file lacks: one line each, now.
+  for (const auto& clip : manifest->clips)
+    for (const auto& pl : clip.placements)
+      if (pl.kind == PlacementDef::Kind::Bitmap && !archive->contains(pl.ref)) content->reportMissing(pl.ref, clip.className);
+  for (const auto& s : manifest->sounds)
+    if (!archive->contains(s.file)) content->reportMissing(s.file, s.className);
+  for (const auto& r : manifest->registrations)
+    if (r.kind == RegistrationDef::Kind::Xml && !archive->contains(r.file))
+      content->reportMissing(r.file, "XML \"" + r.id + "\"");
+
+  // The file's classes join the shared name space; a name already taken keeps its first class.
+  std::weak_ptr<const SymbolSpace> weakSpace = space;
+  for (const auto& clip : manifest->clips) {
+    // The clip definitions live as long as the manifest, which the symbols keep.
+    std::shared_ptr<const ClipDef> def(manifest, &clip);
+    space->define(std::make_shared<ClipSymbol>(def, content, weakSpace));
+  }
+  for (const auto& s : manifest->sounds) space->define(std::make_shared<SoundSymbol>(s.className, s.file, content));
+
+  if (manifest->root == RootKind::Movie) {
+    auto cls = space->find(manifest->rootClass);
+    std::shared_ptr<platform::MovieClip> clip = cls ? cls->instantiate().clip : nullptr;
+    if (!clip) {
+      Trace::warning("[Library] " + path + ": the movie's root clip " + manifest->rootClass + " cannot be built.");
+      return out;
+    }
+    out.movie = std::move(clip);
+    return out;
+  }
+
+  auto library = std::make_shared<lib::Library>(manifest->rootClass, manifest->wording);
+  library->validationMode = manifest->validationMode;
+  std::vector<lib::Library::Registration> list;
+  list.reserve(manifest->registrations.size());
+  for (const auto& r : manifest->registrations) {
+    lib::Library::Registration entry;
+    entry.kind = r.kind;
+    entry.id = r.id;
+    if (r.kind == RegistrationDef::Kind::Xml) {
+      entry.doc = content->xml(r.file, "XML \"" + r.id + "\"");
+    } else {
+      entry.cls = space->find(r.className);
+      if (!entry.cls) {
+        Trace::warning("[Library] " + path + ": the registration list names " + r.className +
+                       ", which no library defines.");
+        continue;
+      }
+    }
+    list.push_back(std::move(entry));
+  }
+  library->runRegistrationList(list);
+  out.library = std::move(library);
+  return out;
+}
+
+}  // namespace vintrel::media

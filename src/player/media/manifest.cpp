@@ -1,0 +1,692 @@
+#include "player/media/manifest.h"
+
+#include <pugixml.hpp>
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <initializer_list>
+#include <set>
+
+namespace vintrel::media {
+
+using platform::Graphics;
+
+const char* rootKindName(RootKind kind) {
+  switch (kind) {
+    case RootKind::Library:
+      return "library";
+    case RootKind::Movie:
+      return "movie";
+    case RootKind::Unknown:
+      break;
+  }
+  return "unknown";
+}
+
+const char* traceWordingName(TraceWording wording) {
+  switch (wording) {
+    case TraceWording::A:
+      return "A";
+    case TraceWording::B:
+      return "B";
+    case TraceWording::C:
+      return "C";
+    case TraceWording::Silent:
+      break;
+  }
+  return "silent";
+}
+
+bool parseTraceWording(std::string_view text, TraceWording& out) {
+  if (text == "A") out = TraceWording::A;
+  else if (text == "B") out = TraceWording::B;
+  else if (text == "C") out = TraceWording::C;
+  else if (text == "silent") out = TraceWording::Silent;
+  else return false;
+  return true;
+}
+
+std::string ManifestProblem::describe() const {
+  std::string s = kManifestName;
+  if (line > 0) s += ":" + std::to_string(line);
+  return s + ": " + text;
+}
+
+bool isUsableSymbolName(std::string_view name) {
+  if (name.empty()) return false;
+  for (unsigned char c : name) {
+    if (c == ':' || c <= ' ' || c == 0x7F) return false;
+  }
+  return true;
+}
+
+const ClipDef* Manifest::findClip(std::string_view className) const {
+  for (const auto& c : clips)
+    if (c.className == className) return &c;
+  return nullptr;
+}
+
+const SoundDef* Manifest::findSound(std::string_view className) const {
+  for (const auto& s : sounds)
+    if (s.className == className) return &s;
+  return nullptr;
+}
+
+std::vector<std::string> Manifest::referencedFiles() const {
+  std::vector<std::string> out;
+  std::set<std::string> seen;
+  auto add = [&](const std::string& f) {
+    if (!f.empty() && seen.insert(f).second) out.push_back(f);
+  };
+  for (const auto& c : clips)
+    for (const auto& p : c.placements)
+      if (p.kind == PlacementDef::Kind::Bitmap) add(p.ref);
+  for (const auto& s : sounds) add(s.file);
+  for (const auto& r : registrations)
+    if (r.kind == RegistrationDef::Kind::Xml) add(r.file);
+  return out;
+}
+
+bool Manifest::hasSeriousProblems() const {
+  return std::any_of(problems.begin(), problems.end(), [](const ManifestProblem& p) { return p.serious; });
+}
+
+namespace {
+
+class Parser {
+ public:
+  Parser(std::string_view text, Manifest& m) : _text(text), _m(m) {
+    for (size_t i = 0; i < text.size(); ++i)
+      if (text[i] == '\n') _newlines.push_back(i);
+  }
+
+  int lineOf(pugi::xml_node n) const {
+    ptrdiff_t off = n.offset_debug();
+    if (off < 0) return 0;
+    auto it = std::lower_bound(_newlines.begin(), _newlines.end(), static_cast<size_t>(off));
+    return static_cast<int>(it - _newlines.begin()) + 1;
+  }
+
+  void problem(pugi::xml_node n, std::string text, bool serious = true) {
+    // A damaged file can repeat one mistake many times; the first few tell the story.
+    if (_m.problems.size() >= 200) return;
+    if (_m.problems.size() == 199) text = "further problems left out";
+    _m.problems.push_back({lineOf(n), serious, std::move(text)});
+  }
+
+  void checkAttributes(pugi::xml_node n, std::initializer_list<std::string_view> known) {
+    for (auto a : n.attributes()) {
+      std::string_view name = a.name();
+      if (std::find(known.begin(), known.end(), name) == known.end())
+        problem(n, "<" + std::string(n.name()) + "> has an unknown attribute \"" + std::string(name) + "\"", false);
+    }
+  }
+
+  static std::string_view trim(std::string_view s) {
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t' || s.front() == '\n' || s.front() == '\r'))
+      s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\n' || s.back() == '\r'))
+      s.remove_suffix(1);
+    return s;
+  }
+
+  static bool toNumber(std::string_view s, double& out) {
+    s = trim(s);
+    if (s.empty()) return false;
+    if (s.front() == '+') s.remove_prefix(1);
+    auto r = std::from_chars(s.data(), s.data() + s.size(), out);
+    return r.ec == std::errc() && r.ptr == s.data() + s.size() && std::isfinite(out);
+  }
+
+  static bool toInt(std::string_view s, long long& out) {
+    double d;
+    if (!toNumber(s, d) || d != std::floor(d) || std::fabs(d) > 1e15) return false;
+    out = static_cast<long long>(d);
+    return true;
+  }
+
+  static bool toColor(std::string_view s, std::uint32_t& out) {
+    s = trim(s);
+    int base = 10;
+    if (!s.empty() && s.front() == '#') {
+      s.remove_prefix(1);
+      base = 16;
+    } else if (s.size() > 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X')) {
+      s.remove_prefix(2);
+      base = 16;
+    }
+    if (s.empty()) return false;
+    unsigned long v = 0;
+    auto r = std::from_chars(s.data(), s.data() + s.size(), v, base);
+    if (r.ec != std::errc() || r.ptr != s.data() + s.size() || v > 0xFFFFFFul) return false;
+    out = static_cast<std::uint32_t>(v);
+    return true;
+  }
+
+  // A number attribute: the default when absent; a problem and the default when unreadable.
+  double num(pugi::xml_node n, const char* name, double def) {
+    auto a = n.attribute(name);
+    if (!a) return def;
+    double v;
+    if (!toNumber(a.value(), v)) {
+      problem(n, "<" + std::string(n.name()) + "> " + name + "=\"" + a.value() + "\" is no number");
+      return def;
+    }
+    return v;
+  }
+
+  int integer(pugi::xml_node n, const char* name, int def, int lo, int hi) {
+    auto a = n.attribute(name);
+    if (!a) return def;
+    long long v;
+    if (!toInt(a.value(), v)) {
+      problem(n, "<" + std::string(n.name()) + "> " + name + "=\"" + a.value() + "\" is no whole number");
+      return def;
+    }
+    if (v < lo || v > hi) {
+      problem(n, "<" + std::string(n.name()) + "> " + name + "=\"" + a.value() + "\" lies outside " +
+                     std::to_string(lo) + ".." + std::to_string(hi));
+      return static_cast<int>(std::clamp<long long>(v, lo, hi));
+    }
+    return static_cast<int>(v);
+  }
+
+  std::uint32_t color(pugi::xml_node n, const char* name, std::uint32_t def) {
+    auto a = n.attribute(name);
+    if (!a) return def;
+    std::uint32_t v;
+    if (!toColor(a.value(), v)) {
+      problem(n, "<" + std::string(n.name()) + "> " + name + "=\"" + a.value() + "\" is no colour");
+      return def;
+    }
+    return v;
+  }
+
+  bool flag(pugi::xml_node n, const char* name, bool def) {
+    auto a = n.attribute(name);
+    if (!a) return def;
+    std::string_view v = a.value();
+    if (v == "1" || v == "true") return true;
+    if (v == "0" || v == "false") return false;
+    problem(n, "<" + std::string(n.name()) + "> " + name + "=\"" + std::string(v) + "\" is no flag (1 or 0)", false);
+    return def;
+  }
+
+  // Numbers separated by blanks or commas; false when any is unreadable or the count differs.
+  static bool numberList(std::string_view s, std::vector<double>& out, size_t count) {
+    out.clear();
+    size_t i = 0;
+    while (i < s.size()) {
+      while (i < s.size() && (s[i] == ' ' || s[i] == ',' || s[i] == '\t' || s[i] == '\n' || s[i] == '\r')) ++i;
+      if (i >= s.size()) break;
+      size_t j = i;
+      while (j < s.size() && !(s[j] == ' ' || s[j] == ',' || s[j] == '\t' || s[j] == '\n' || s[j] == '\r')) ++j;
+      double v;
+      if (!toNumber(s.substr(i, j - i), v)) return false;
+      out.push_back(v);
+      if (out.size() > 64) return false;
+      i = j;
+    }
+    return count == 0 ? !out.empty() : out.size() == count;
+  }
+
+  bool run(std::string* fatal) {
+    pugi::xml_document doc;
+    auto res = doc.load_buffer(_text.data(), _text.size(), pugi::parse_default, pugi::encoding_utf8);
+    if (!res) {
+      if (fatal) *fatal = std::string(kManifestName) + " is no well-formed XML (" + res.description() + ")";
+      return false;
+    }
+    pugi::xml_node root = doc.document_element();
+    if (std::string_view(root.name()) != "library") {
+      if (fatal) *fatal = std::string(kManifestName) + ": the root element is <" + root.name() + ">, not <library>";
+      return false;
+    }
+    auto fmt = root.attribute("format");
+    long long version = 0;
+    if (!fmt || !toInt(fmt.value(), version) || version < 1) {
+      if (fatal) *fatal = std::string(kManifestName) + ": <library> has no readable format version";
+      return false;
+    }
+    if (version > kAlbFormatVersion) {
+      if (fatal)
+        *fatal = std::string(kManifestName) + ": format version " + std::to_string(version) +
+                 " is newer than this player reads (" + std::to_string(kAlbFormatVersion) + ")";
+      return false;
+    }
+    _m.format = static_cast<int>(version);
+    checkAttributes(root, {"format", "root", "class", "trace", "validate"});
+    _m.rootKindText = root.attribute("root").value();
+    if (_m.rootKindText == "library") _m.root = RootKind::Library;
+    else if (_m.rootKindText == "movie") _m.root = RootKind::Movie;
+    else _m.root = RootKind::Unknown;
+    _m.rootClass = root.attribute("class").value();
+    if (!isUsableSymbolName(_m.rootClass)) problem(root, "<library> has no usable class name");
+    if (auto t = root.attribute("trace")) {
+      if (!parseTraceWording(t.value(), _m.wording)) {
+        problem(root, std::string("trace=\"") + t.value() + "\" is none of A, B, C and silent");
+        _m.wording = TraceWording::Silent;
+      }
+    }
+    _m.validationMode = flag(root, "validate", false);
+
+    for (auto child : root.children()) {
+      if (child.type() != pugi::node_element) continue;
+      std::string_view name = child.name();
+      if (name == "register") parseRegister(child);
+      else if (name == "clip") parseClip(child);
+      else if (name == "sound") parseSound(child);
+      else problem(child, "unknown element <" + std::string(name) + ">", false);
+    }
+    if (_m.root == RootKind::Movie && !_m.findClip(_m.rootClass))
+      problem(root, "the movie's root class " + _m.rootClass + " is not defined as a clip");
+    if (_m.root == RootKind::Movie && !_m.registrations.empty())
+      problem(root, "a movie has no registration list; <register> is ignored", false);
+    return true;
+  }
+
+  bool claimSymbol(pugi::xml_node n, const std::string& cls) {
+    if (!isUsableSymbolName(cls)) {
+      problem(n, "<" + std::string(n.name()) + "> has no usable class name");
+      return false;
+    }
+    if (++_symbols > ManifestLimits::kMaxSymbols) {
+      if (_symbols == ManifestLimits::kMaxSymbols + 1)
+        problem(n, "more than " + std::to_string(ManifestLimits::kMaxSymbols) + " symbols; the rest are left out");
+      return false;
+    }
+    if (!_classes.insert(cls).second) {
+      problem(n, "class " + cls + " is defined twice; the first definition stands");
+      return false;
+    }
+    return true;
+  }
+
+  void parseRegister(pugi::xml_node reg) {
+    checkAttributes(reg, {});
+    for (auto e : reg.children()) {
+      if (e.type() != pugi::node_element) continue;
+      std::string_view name = e.name();
+      RegistrationDef r;
+      r.line = lineOf(e);
+      if (name == "clip" || name == "sound") {
+        checkAttributes(e, {"class", "id"});
+        r.kind = name == "clip" ? RegistrationDef::Kind::Clip : RegistrationDef::Kind::Sound;
+        r.className = e.attribute("class").value();
+        r.id = e.attribute("id").value();
+        if (!isUsableSymbolName(r.className)) {
+          problem(e, "a registration without a usable class name");
+          continue;
+        }
+      } else if (name == "xml") {
+        checkAttributes(e, {"id", "file"});
+        r.kind = RegistrationDef::Kind::Xml;
+        r.id = e.attribute("id").value();
+        r.file = e.attribute("file").value();
+        if (r.file.empty()) {
+          problem(e, "<xml> names no file");
+          continue;
+        }
+      } else {
+        problem(e, "unknown registration <" + std::string(name) + ">", false);
+        continue;
+      }
+      _m.registrations.push_back(std::move(r));
+    }
+  }
+
+  void parseSound(pugi::xml_node n) {
+    checkAttributes(n, {"class", "file"});
+    SoundDef s;
+    s.line = lineOf(n);
+    s.className = n.attribute("class").value();
+    s.file = n.attribute("file").value();
+    if (!claimSymbol(n, s.className)) return;
+    if (s.file.empty()) problem(n, "sound " + s.className + " names no file");
+    _m.sounds.push_back(std::move(s));
+  }
+
+  void parseClip(pugi::xml_node n) {
+    checkAttributes(n, {"class", "frames", "behaviour"});
+    ClipDef c;
+    c.line = lineOf(n);
+    c.className = n.attribute("class").value();
+    if (!claimSymbol(n, c.className)) return;
+    c.frames = integer(n, "frames", 1, 1, ManifestLimits::kMaxFrames);
+    c.behaviour = n.attribute("behaviour").value();
+    int ordinal = 0;
+    for (auto e : n.children()) {
+      if (e.type() != pugi::node_element) continue;
+      std::string_view name = e.name();
+      if (name == "label") {
+        checkAttributes(e, {"name", "frame"});
+        std::string label = e.attribute("name").value();
+        int frame = integer(e, "frame", 1, 1, c.frames);
+        if (label.empty()) {
+          problem(e, "<label> without a name");
+          continue;
+        }
+        c.labels.push_back({label, frame});
+      } else if (name == "bitmap" || name == "symbol" || name == "shape" || name == "text") {
+        ++ordinal;
+        parsePlacement(e, c, ordinal);
+      } else if (name == "hit") {
+        checkAttributes(e, {});
+        if (c.hitArea) problem(e, "a second <hit>; the first stands", false);
+        else c.hitArea = parseDrawing(e);
+      } else if (name == "action") {
+        parseAction(e, c);
+      } else {
+        problem(e, "unknown element <" + std::string(name) + "> in clip " + c.className, false);
+      }
+    }
+    std::stable_sort(c.labels.begin(), c.labels.end(),
+                     [](const platform::FrameLabel& a, const platform::FrameLabel& b) { return a.frame < b.frame; });
+    _m.clips.push_back(std::move(c));
+  }
+
+  void parseAction(pugi::xml_node e, ClipDef& c) {
+    checkAttributes(e, {"frame", "do", "target", "name", "arg"});
+    FrameActionDef a;
+    a.line = lineOf(e);
+    a.frame = integer(e, "frame", 1, 1, c.frames);
+    std::string_view op = e.attribute("do").value();
+    if (op == "stop") a.op = FrameActionDef::Op::Stop;
+    else if (op == "play") a.op = FrameActionDef::Op::Play;
+    else if (op == "gotoAndPlay") a.op = FrameActionDef::Op::GotoAndPlay;
+    else if (op == "gotoAndStop") a.op = FrameActionDef::Op::GotoAndStop;
+    else if (op == "animComplete") a.op = FrameActionDef::Op::AnimComplete;
+    else if (op == "call") a.op = FrameActionDef::Op::Call;
+    else {
+      problem(e, "<action> do=\"" + std::string(op) + "\" is none of stop, play, gotoAndPlay, gotoAndStop, "
+                 "animComplete and call");
+      return;
+    }
+    a.target = e.attribute("target").value();
+    a.name = e.attribute("name").value();
+    a.arg = e.attribute("arg").value();
+    if ((a.op == FrameActionDef::Op::GotoAndPlay || a.op == FrameActionDef::Op::GotoAndStop) && a.target.empty()) {
+      problem(e, "<action> " + std::string(op) + " names no target");
+      return;
+    }
+    if (a.op == FrameActionDef::Op::Call && a.name.empty()) {
+      problem(e, "<action> call names no built-in action");
+      return;
+    }
+    c.actions.push_back(std::move(a));
+  }
+
+  void parsePlacement(pugi::xml_node e, ClipDef& c, int ordinal) {
+    std::string_view kind = e.name();
+    static const std::vector<std::string_view> kCommon = {
+        "frame", "to", "depth", "id", "name", "x", "y", "scaleX", "scaleY", "rotation", "alpha", "matrix",
+        "colorTransform", "blend", "mouse"};
+    PlacementDef p;
+    p.line = lineOf(e);
+    p.first = integer(e, "frame", 1, 1, c.frames);
+    auto to = e.attribute("to");
+    if (to && std::string_view(to.value()) == "last") p.last = c.frames;
+    else p.last = integer(e, "to", p.first, p.first, c.frames);
+    p.look.depth = integer(e, "depth", ordinal, -1000000, 1000000);
+    p.look.placementId = integer(e, "id", ordinal, -1000000, 1000000);
+    p.look.name = e.attribute("name").value();
+    p.look.x = num(e, "x", 0);
+    p.look.y = num(e, "y", 0);
+    p.look.scaleX = num(e, "scaleX", 1);
+    p.look.scaleY = num(e, "scaleY", 1);
+    p.look.rotation = num(e, "rotation", 0);
+    p.look.alpha = num(e, "alpha", 1);
+    p.mouseEnabled = flag(e, "mouse", true);
+    if (auto m = e.attribute("matrix")) {
+      std::vector<double> v;
+      if (numberList(m.value(), v, 6)) p.look.matrix = platform::Matrix{v[0], v[1], v[2], v[3], v[4], v[5]};
+      else problem(e, std::string("matrix=\"") + m.value() + "\" is not six numbers");
+    }
+    if (auto ct = e.attribute("colorTransform")) {
+      std::vector<double> v;
+      if (numberList(ct.value(), v, 8)) {
+        auto& t = p.look.colorTransform;
+        t.redMultiplier = v[0], t.greenMultiplier = v[1], t.blueMultiplier = v[2], t.alphaMultiplier = v[3];
+        t.redOffset = v[4], t.greenOffset = v[5], t.blueOffset = v[6], t.alphaOffset = v[7];
+      } else {
+        problem(e, std::string("colorTransform=\"") + ct.value() + "\" is not eight numbers");
+      }
+    }
+    if (auto b = e.attribute("blend")) {
+      if (!platform::parseBlendMode(b.value(), p.look.blendMode)) problem(e, std::string("unknown blend mode \"") + b.value() + "\"");
+    }
+
+    if (kind == "bitmap") {
+      checkAttributesWith(e, kCommon, {"file", "smoothing"});
+      p.kind = PlacementDef::Kind::Bitmap;
+      p.ref = e.attribute("file").value();
+      p.smoothing = flag(e, "smoothing", false);
+      if (p.ref.empty()) {
+        problem(e, "<bitmap> names no file");
+        return;
+      }
+    } else if (kind == "symbol") {
+      checkAttributesWith(e, kCommon, {"class"});
+      p.kind = PlacementDef::Kind::Symbol;
+      p.ref = e.attribute("class").value();
+      if (!isUsableSymbolName(p.ref)) {
+        problem(e, "<symbol> names no usable class");
+        return;
+      }
+    } else if (kind == "shape") {
+      checkAttributesWith(e, kCommon, {});
+      p.kind = PlacementDef::Kind::Shape;
+      p.shape = parseDrawing(e);
+    } else {
+      checkAttributesWith(e, kCommon,
+                          {"font", "size", "color", "bold", "italic", "underline", "align", "leading", "letterSpacing",
+                           "width", "height", "multiline", "wrap", "html", "text", "autoSize", "selectable", "border",
+                           "borderColor", "background", "backgroundColor", "type", "maxChars"});
+      p.kind = PlacementDef::Kind::Text;
+      p.text = parseText(e);
+    }
+    // Placements and frame counts can be large each; their product is what costs.
+    std::int64_t span = static_cast<std::int64_t>(p.last - p.first + 1);
+    if (_frameEntries + span > ManifestLimits::kMaxFrameEntries) {
+      if (!_frameEntriesReported)
+        problem(e, "more than " + std::to_string(ManifestLimits::kMaxFrameEntries) +
+                       " placements over all frames; the rest are left out");
+      _frameEntriesReported = true;
+      return;
+    }
+    _frameEntries += span;
+    if (p.look.alpha != p.look.alpha) p.look.alpha = 1;
+    for (auto child : e.children()) {
+      if (child.type() != pugi::node_element) continue;
+      std::string_view cn = child.name();
+      if (cn == "blur") {
+        checkAttributes(child, {"blurX", "blurY", "quality"});
+        platform::BlurFilter f;
+        f.blurX = num(child, "blurX", f.blurX);
+        f.blurY = num(child, "blurY", f.blurY);
+        f.quality = integer(child, "quality", f.quality, 0, 15);
+        p.look.filters.push_back(f);
+      } else if (cn == "glow") {
+        checkAttributes(child, {"color", "alpha", "blurX", "blurY", "strength", "quality", "inner", "knockout"});
+        platform::GlowFilter f;
+        f.color = color(child, "color", f.color);
+        f.alpha = num(child, "alpha", f.alpha);
+        f.blurX = num(child, "blurX", f.blurX);
+        f.blurY = num(child, "blurY", f.blurY);
+        f.strength = num(child, "strength", f.strength);
+        f.quality = integer(child, "quality", f.quality, 0, 15);
+        f.inner = flag(child, "inner", false);
+        f.knockout = flag(child, "knockout", false);
+        p.look.filters.push_back(f);
+      } else if (p.kind != PlacementDef::Kind::Shape) {
+        problem(child, "unknown element <" + std::string(cn) + "> in <" + std::string(kind) + ">", false);
+      }
+    }
+    c.placements.push_back(std::move(p));
+  }
+
+  void checkAttributesWith(pugi::xml_node n, const std::vector<std::string_view>& a,
+                           std::initializer_list<std::string_view> b) {
+    for (auto attr : n.attributes()) {
+      std::string_view name = attr.name();
+      if (std::find(a.begin(), a.end(), name) == a.end() && std::find(b.begin(), b.end(), name) == b.end())
+        problem(n, "<" + std::string(n.name()) + "> has an unknown attribute \"" + std::string(name) + "\"", false);
+    }
+  }
+
+  std::shared_ptr<const TextDef> parseText(pugi::xml_node e) {
+    auto t = std::make_shared<TextDef>();
+    auto& f = t->format;
+    if (auto a = e.attribute("font")) f.font = a.value();
+    if (e.attribute("size")) f.size = num(e, "size", 12);
+    if (e.attribute("color")) f.color = color(e, "color", 0);
+    if (e.attribute("bold")) f.bold = flag(e, "bold", false);
+    if (e.attribute("italic")) f.italic = flag(e, "italic", false);
+    if (e.attribute("underline")) f.underline = flag(e, "underline", false);
+    if (e.attribute("leading")) f.leading = num(e, "leading", 0);
+    if (e.attribute("letterSpacing")) f.letterSpacing = num(e, "letterSpacing", 0);
+    if (auto a = e.attribute("align")) {
+      platform::TextAlign al;
+      if (platform::parseTextAlign(a.value(), al)) f.align = al;
+      else problem(e, std::string("align=\"") + a.value() + "\" is none of left, center, right and justify");
+    }
+    t->width = std::max(0.0, num(e, "width", t->width));
+    t->height = std::max(0.0, num(e, "height", t->height));
+    t->multiline = flag(e, "multiline", false);
+    t->wordWrap = flag(e, "wrap", false);
+    t->html = flag(e, "html", false);
+    t->selectable = flag(e, "selectable", false);
+    t->border = flag(e, "border", false);
+    t->background = flag(e, "background", false);
+    t->borderColor = color(e, "borderColor", 0);
+    t->backgroundColor = color(e, "backgroundColor", 0xFFFFFF);
+    t->maxChars = integer(e, "maxChars", 0, 0, 1000000);
+    if (auto a = e.attribute("type")) {
+      std::string_view v = a.value();
+      if (v == "input") t->input = true;
+      else if (v != "dynamic") problem(e, "type=\"" + std::string(v) + "\" is neither dynamic nor input");
+    }
+    if (auto a = e.attribute("autoSize")) {
+      if (!platform::parseTextFieldAutoSize(a.value(), t->autoSize))
+        problem(e, std::string("autoSize=\"") + a.value() + "\" is none of none, left, center and right");
+    }
+    if (auto a = e.attribute("text")) t->text = a.value();
+    else t->text = e.child_value();
+    return t;
+  }
+
+  std::shared_ptr<const Graphics> parseDrawing(pugi::xml_node e) {
+    auto g = std::make_shared<Graphics>();
+    int count = 0;
+    for (auto d : e.children()) {
+      if (d.type() != pugi::node_element) continue;
+      std::string_view op = d.name();
+      if (op == "blur" || op == "glow") continue;  // filters of the placement
+      if (++count > ManifestLimits::kMaxDrawCommands) {
+        problem(d, "more than " + std::to_string(ManifestLimits::kMaxDrawCommands) +
+                       " drawing commands; the rest are left out");
+        break;
+      }
+      if (op == "fill") {
+        checkAttributes(d, {"color", "alpha"});
+        g->beginFill(color(d, "color", 0), num(d, "alpha", 1));
+      } else if (op == "gradient") {
+        checkAttributes(d, {"colors", "alphas", "ratios", "x", "y", "width", "height", "rotation"});
+        std::vector<double> cs, as, rs;
+        std::vector<std::string> colorTexts;
+        std::vector<platform::GradientStop> stops;
+        std::string_view ctext = d.attribute("colors").value();
+        size_t i = 0;
+        bool ok = true;
+        while (i < ctext.size()) {
+          while (i < ctext.size() && (ctext[i] == ' ' || ctext[i] == ',')) ++i;
+          if (i >= ctext.size()) break;
+          size_t j = i;
+          while (j < ctext.size() && ctext[j] != ' ' && ctext[j] != ',') ++j;
+          std::uint32_t c;
+          if (!toColor(ctext.substr(i, j - i), c) || stops.size() >= 16) {
+            ok = false;
+            break;
+          }
+          platform::GradientStop s;
+          s.color = c;
+          stops.push_back(s);
+          i = j;
+        }
+        if (!ok || stops.size() < 2 || !numberList(d.attribute("alphas").value(), as, stops.size()) ||
+            !numberList(d.attribute("ratios").value(), rs, stops.size())) {
+          problem(d, "<gradient> needs two to sixteen colours with as many alphas and ratios");
+          continue;
+        }
+        for (size_t k = 0; k < stops.size(); ++k) {
+          stops[k].alpha = as[k];
+          stops[k].ratio = rs[k];
+        }
+        g->beginGradientFill(std::move(stops), Graphics::gradientBox(num(d, "width", 100), num(d, "height", 100),
+                                                                     num(d, "rotation", 0) * M_PI / 180.0,
+                                                                     num(d, "x", 0), num(d, "y", 0)));
+      } else if (op == "endFill") {
+        checkAttributes(d, {});
+        g->endFill();
+      } else if (op == "line") {
+        checkAttributes(d, {"thickness", "color", "alpha"});
+        g->lineStyle(num(d, "thickness", 1), color(d, "color", 0), num(d, "alpha", 1));
+      } else if (op == "noLine") {
+        checkAttributes(d, {});
+        g->lineStyle(-1);
+      } else if (op == "rect") {
+        checkAttributes(d, {"x", "y", "width", "height"});
+        g->drawRect(num(d, "x", 0), num(d, "y", 0), num(d, "width", 0), num(d, "height", 0));
+      } else if (op == "roundRect") {
+        checkAttributes(d, {"x", "y", "width", "height", "ellipse", "ellipseHeight"});
+        double ew = num(d, "ellipse", 0);
+        g->drawRoundRect(num(d, "x", 0), num(d, "y", 0), num(d, "width", 0), num(d, "height", 0), ew,
+                         num(d, "ellipseHeight", -1));
+      } else if (op == "ellipse") {
+        checkAttributes(d, {"x", "y", "width", "height"});
+        g->drawEllipse(num(d, "x", 0), num(d, "y", 0), num(d, "width", 0), num(d, "height", 0));
+      } else if (op == "circle") {
+        checkAttributes(d, {"x", "y", "r"});
+        g->drawCircle(num(d, "x", 0), num(d, "y", 0), num(d, "r", 0));
+      } else if (op == "moveTo") {
+        checkAttributes(d, {"x", "y"});
+        g->moveTo(num(d, "x", 0), num(d, "y", 0));
+      } else if (op == "lineTo") {
+        checkAttributes(d, {"x", "y"});
+        g->lineTo(num(d, "x", 0), num(d, "y", 0));
+      } else if (op == "curveTo") {
+        checkAttributes(d, {"cx", "cy", "x", "y"});
+        g->curveTo(num(d, "cx", 0), num(d, "cy", 0), num(d, "x", 0), num(d, "y", 0));
+      } else {
+        problem(d, "unknown drawing command <" + std::string(op) + ">");
+      }
+    }
+    return g;
+  }
+
+ private:
+  std::string_view _text;
+  Manifest& _m;
+  std::vector<size_t> _newlines;
+  std::set<std::string> _classes;
+  int _symbols = 0;
+  std::int64_t _frameEntries = 0;
+  bool _frameEntriesReported = false;
+};
+
+}  // namespace
+
+std::shared_ptr<const Manifest> parseManifest(std::string_view text, std::string* fatal) {
+  auto m = std::make_shared<Manifest>();
+  try {
+    Parser p(text, *m);
+    if (!p.run(fatal)) return nullptr;
+  } catch (const std::exception& ex) {
+    if (fatal) *fatal = std::string(kManifestName) + " cannot be read (" + ex.what() + ")";
+    return nullptr;
+  }
+  return m;
+}
+
+}  // namespace vintrel::media

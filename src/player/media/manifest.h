@@ -1,0 +1,141 @@
+#pragma once
+// The manifest of an asset library file ("library.xml"), parsed once when the file is opened.
+//
+// The parsed form is plain data: the root kind and class, the registration list in order, the
+// clip symbols with their frames, labels, placements, hit areas, declared frame actions and
+// behaviour names, and the sound symbols. Nothing in it is code. The format is described for
+// authors in docs/alb-format.md.
+//
+// parseManifest never throws. A text that is no XML, has another root element or lacks a
+// readable format version is fatal (null). Everything else that is wrong is a problem: serious
+// ones (a bad number, a symbol without a class, a placement of an unknown kind) leave out what
+// they concern; notes (unknown attributes or elements) change nothing. Loading writes them as
+// trace lines; the author tool lists them.
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/display.h"
+#include "platform/graphics.h"
+#include "platform/movie_clip.h"
+#include "platform/text_field.h"
+
+namespace vintrel::media {
+
+// The format version this player writes and reads.
+constexpr int kAlbFormatVersion = 1;
+constexpr const char* kManifestName = "library.xml";
+
+// Bounds on what one file may ask for, so that a small file cannot make the player build without
+// end.
+struct ManifestLimits {
+  static constexpr int kMaxFrames = 10000;             // frames of one clip symbol
+  static constexpr std::int64_t kMaxFrameEntries = 200000;  // placements times the frames they span, per file
+  static constexpr int kMaxSymbols = 20000;            // clip and sound symbols per file
+  static constexpr int kMaxDrawCommands = 20000;       // drawing commands of one shape
+};
+
+enum class RootKind { Library, Movie, Unknown };
+enum class TraceWording { A, B, C, Silent };
+const char* rootKindName(RootKind kind);
+const char* traceWordingName(TraceWording wording);
+// "A", "B", "C", "silent"; false for others.
+bool parseTraceWording(std::string_view text, TraceWording& out);
+
+struct ManifestProblem {
+  int line = 0;  // in library.xml, 0 when unknown
+  bool serious = true;
+  std::string text;
+  std::string describe() const;  // "library.xml:12: text"
+};
+
+struct RegistrationDef {
+  enum class Kind { Clip, Sound, Xml };
+  Kind kind = Kind::Clip;
+  std::string className;  // Clip, Sound
+  std::string id;         // the key given, "" for the class name
+  std::string file;       // Xml: the entry holding the document
+  int line = 0;
+};
+
+struct TextDef {
+  platform::TextFormat format;  // font, size, colour, bold, italic, underline, align, leading, letterSpacing
+  double width = 100, height = 20;
+  bool multiline = false, wordWrap = false, html = false, selectable = false;
+  bool border = false, background = false, input = false;
+  std::uint32_t borderColor = 0, backgroundColor = 0xFFFFFF;
+  platform::TextFieldAutoSize autoSize = platform::TextFieldAutoSize::None;
+  int maxChars = 0;
+  std::string text;
+};
+
+struct PlacementDef {
+  enum class Kind { Bitmap, Symbol, Shape, Text };
+  Kind kind = Kind::Shape;
+  int first = 1, last = 1;  // frames the placement spans
+  std::string ref;          // Bitmap: the entry; Symbol: the class name
+  bool smoothing = false;
+  bool mouseEnabled = true;
+  std::shared_ptr<const platform::Graphics> shape;  // Shape
+  std::shared_ptr<const TextDef> text;              // Text
+  // Depth, placement id, instance name, transform and appearance (no factory).
+  platform::FramePlacement look;
+  int line = 0;
+};
+
+struct FrameActionDef {
+  enum class Op { Stop, Play, GotoAndPlay, GotoAndStop, AnimComplete, Call };
+  Op op = Op::Stop;
+  int frame = 1;
+  std::string target;  // goto: a label or a frame number
+  std::string name;    // call: the built-in action
+  std::string arg;     // call: its argument
+  int line = 0;
+};
+
+struct ClipDef {
+  std::string className;
+  int frames = 1;
+  std::string behaviour;  // a built-in behaviour bound by name, "" for none
+  std::vector<platform::FrameLabel> labels;
+  std::vector<PlacementDef> placements;
+  std::shared_ptr<const platform::Graphics> hitArea;  // null for none
+  std::vector<FrameActionDef> actions;
+  int line = 0;
+};
+
+struct SoundDef {
+  std::string className;
+  std::string file;
+  int line = 0;
+};
+
+struct Manifest {
+  int format = kAlbFormatVersion;
+  RootKind root = RootKind::Library;
+  std::string rootKindText;  // as written, for messages about an unknown kind
+  std::string rootClass;
+  TraceWording wording = TraceWording::A;
+  bool validationMode = false;
+  std::vector<RegistrationDef> registrations;
+  std::vector<ClipDef> clips;
+  std::vector<SoundDef> sounds;
+  std::vector<ManifestProblem> problems;
+
+  const ClipDef* findClip(std::string_view className) const;
+  const SoundDef* findSound(std::string_view className) const;
+  // Every entry the manifest names (bitmaps, sounds, XML documents), each once, in order.
+  std::vector<std::string> referencedFiles() const;
+  bool hasSeriousProblems() const;
+};
+
+// Null for a fatal text, with the reason in *fatal.
+std::shared_ptr<const Manifest> parseManifest(std::string_view text, std::string* fatal = nullptr);
+
+// A symbol or key name that an address can reach: not empty, no blanks, no colon.
+bool isUsableSymbolName(std::string_view name);
+
+}  // namespace vintrel::media

@@ -1,0 +1,55 @@
+#include "player/media/symbol_space.h"
+
+#include <algorithm>
+
+namespace vintrel::media {
+
+const std::vector<std::string>& SymbolSpace::playerNames() {
+  // The player's classes that library files are known to carry copies of, and the services,
+  // events, models and utilities beside them. Display classes that library symbols take as
+  // behaviours are bound by behaviour name instead (see behaviours.h).
+  static const std::vector<std::string> names = [] {
+    std::vector<std::string> v = {
+        "VintrelPlayer", "VintrelPlayerApp", "Registry", "GameSystem", "GameCache", "Cache", "GameModel",
+        "GameDisplay", "GameLibrary", "GameController", "GameSound", "GameDebugger", "VPDispatcher", "VPSprite",
+        "BaseSprite", "VPClip", "IVintrelPlayer", "ILibrary", "IGameLibrary", "VintrelEvent", "VintrelMenuEvent",
+        "ModelEvent", "SystemEvent", "DisplayEvent", "LibraryEvent", "FileIOEvent", "ControllerEvent", "UIEvent",
+        "ScrollEvent", "RoomEvent", "PuppetEvent", "FileIO", "FileIOFactory", "AppFileIOFactory", "AppFile",
+        "LocalStoreFile", "ServerFile", "ObjectUtil", "XmlUtil", "DisplayUtil", "EncryptUtil", "VPFullScreenMode",
+        "SystemParams", "TweenCore", "DataModel", "DataModelSet", "XMLLoader", "LogicParser", "Process", "Command",
+        "ProcessCommand", "CommandFactory", "Targeting", "Action", "Dialogue", "Room", "RoomLayer",
+        "RoomLayerState", "Position", "DialogueTree", "InventoryItem", "KeyboardInput", "QuitApp"};
+    std::sort(v.begin(), v.end());
+    return v;
+  }();
+  return names;
+}
+
+bool SymbolSpace::isPlayerName(std::string_view name) {
+  const auto& v = playerNames();
+  return std::binary_search(v.begin(), v.end(), name, std::less<>());
+}
+
+SymbolClassPtr SymbolSpace::define(SymbolClassPtr cls) {
+  if (!cls) return nullptr;
+  const std::string& name = cls->name();
+  if (isPlayerName(name)) return find(name);
+  auto [it, inserted] = _classes.emplace(name, cls);
+  return it->second;
+}
+
+SymbolClassPtr SymbolSpace::find(const std::string& name) const {
+  if (auto it = _classes.find(name); it != _classes.end()) return it->second;
+  if (!isPlayerName(name)) return nullptr;
+  auto& slot = _playerClasses[name];
+  if (!slot) slot = std::make_shared<PlayerClass>(name);
+  return slot;
+}
+
+std::shared_ptr<platform::MovieClip> SymbolSpace::newClip(const std::string& name) const {
+  auto cls = find(name);
+  if (!cls) return nullptr;
+  return cls->instantiate().clip;
+}
+
+}  // namespace vintrel::media

@@ -1,0 +1,47 @@
+#pragma once
+// One name space of symbol classes, shared by the player and every library file it loads.
+//
+// A library file defines its clip and sound classes here when it is opened. When the name is
+// already taken (by a class of the player or by a file opened earlier), the definition that came
+// first stays and the later file's registration list registers that one: two files that both
+// define one name hand out the same art under both addresses, and a file may carry copies of
+// player classes without effect. Nothing is ever removed.
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "player/media/symbol.h"
+
+namespace vintrel::media {
+
+class SymbolSpace : public std::enable_shared_from_this<SymbolSpace> {
+ public:
+  static std::shared_ptr<SymbolSpace> create() { return std::shared_ptr<SymbolSpace>(new SymbolSpace()); }
+
+  // Enters the class under its name unless the name is taken. Returns the class that holds the
+  // name afterwards (the given one, an earlier definition, or the player's class).
+  SymbolClassPtr define(SymbolClassPtr cls);
+  // The class under the name (a file's definition or a player class), null when none.
+  SymbolClassPtr find(const std::string& name) const;
+  // Whether a library file has defined the name (player classes do not count).
+  bool definedByFile(const std::string& name) const { return _classes.count(name) > 0; }
+  // The names of the player's own classes, which no file can take.
+  static bool isPlayerName(std::string_view name);
+  static const std::vector<std::string>& playerNames();
+  std::size_t size() const { return _classes.size(); }
+
+  // A new instance of the named clip class, null when there is none or it is no clip (the shell
+  // uses it for the image assets of the game file).
+  std::shared_ptr<platform::MovieClip> newClip(const std::string& name) const;
+
+ private:
+  SymbolSpace() = default;
+  std::unordered_map<std::string, SymbolClassPtr> _classes;
+  mutable std::unordered_map<std::string, SymbolClassPtr> _playerClasses;
+};
+
+using SymbolSpacePtr = std::shared_ptr<SymbolSpace>;
+
+}  // namespace vintrel::media

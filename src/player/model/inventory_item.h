@@ -1,0 +1,43 @@
+#pragma once
+// An item that can be carried: its name, its clip with the frame labels it shows on the pointer,
+// how its inventory slot draws it, and its actions (the verb actions by place, "_default" by id).
+#include <memory>
+#include <string>
+
+#include "player/model/action.h"
+#include "player/model/data_model.h"
+
+namespace vintrel::model {
+
+class InventoryItem : public DataModel {
+ public:
+  static constexpr const char* DEFAULT_ACTION = "_default";
+
+  explicit InventoryItem(std::string id = "");
+  static std::shared_ptr<InventoryItem> create(std::string id = "");
+
+  void parse(const platform::XmlRef& element) override;
+  void destroy() override;
+
+  // The title in the current language.
+  std::string title() const { return _selectLanguage(_title.node); }
+  const std::string& asset() const { return _asset; }
+  const std::string& frameLabel() const { return _frameLabel; }
+  const std::string& hoverFrameLabel() const { return _hoverFrameLabel; }
+  bool bitmapCached() const { return _bitmapCached; }
+  bool autoHitArea() const { return _autoHitArea; }
+  const std::shared_ptr<ActionList>& actions() const { return _actions; }
+  // The action "_default", or none.
+  std::shared_ptr<Action> defaultAction() const { return _actions->getAction(DEFAULT_ACTION); }
+
+ private:
+  platform::XmlRef _title;
+  std::string _asset;
+  std::string _frameLabel;
+  std::string _hoverFrameLabel;
+  bool _bitmapCached = true;
+  bool _autoHitArea = true;
+  std::shared_ptr<ActionList> _actions;
+};
+
+}  // namespace vintrel::model

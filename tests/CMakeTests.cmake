@@ -1,0 +1,14 @@
+# Tests that run whole programs.
+find_program(XVFB_RUN xvfb-run)
+if(XVFB_RUN)
+  # The real window path: an SDL window on a virtual X display, with one screenshot.
+  add_test(NAME window_under_xvfb
+    COMMAND ${CMAKE_COMMAND} -E env SDL_AUDIODRIVER=dummy ALSOFT_DRIVERS=null
+            ${XVFB_RUN} -a -s "-screen 0 1280x800x24"
+            $<TARGET_FILE:vintrel> --windowed --game ${CMAKE_SOURCE_DIR}/tests/fixtures/scene --frames 20
+            --screenshot ${CMAKE_BINARY_DIR}/window-screenshot.png)
+  set_tests_properties(window_under_xvfb PROPERTIES TIMEOUT 120)
+  add_test(NAME window_screenshot_written
+    COMMAND ${CMAKE_COMMAND} -E cat ${CMAKE_BINARY_DIR}/window-screenshot.png)
+  set_tests_properties(window_screenshot_written PROPERTIES DEPENDS window_under_xvfb)
+endif()

@@ -1,0 +1,95 @@
+// The vintrel program itself, run as a child process.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "platform/bitmap_data.h"
+
+extern char** environ;
+
+namespace {
+namespace fs = std::filesystem;
+
+struct PlayerRun {
+  int status = -1;
+  std::string err;
+};
+
+PlayerRun runPlayer(std::vector<std::string> args) {
+  fs::path dir = fs::temp_directory_path() / ("vintrel-cli-" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  fs::path errFile = dir / "stderr.txt";
+  std::vector<std::string> all = {std::string(VINTREL_BINARY_DIR) + "/vintrel"};
+  all.insert(all.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (auto& a : all) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t fa;
+  posix_spawn_file_actions_init(&fa);
+  posix_spawn_file_actions_addopen(&fa, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
+  pid_t pid = 0;
+  PlayerRun r;
+  if (posix_spawn(&pid, argv[0], &fa, nullptr, argv.data(), environ) == 0) {
+    int st = 0;
+    waitpid(pid, &st, 0);
+    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+  }
+  posix_spawn_file_actions_destroy(&fa);
+  std::ifstream in(errFile);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  r.err = ss.str();
+  return r;
+}
+
+std::shared_ptr<vintrel::platform::BitmapData> readPng(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return vintrel::platform::BitmapData::fromPng(ss.str(), p.string());
+}
+
+const std::string kScene = std::string(VINTREL_FIXTURES) + "/scene";
+}  // namespace
+
+TEST(Cli, HeadlessRunWritesAFullSizeScreenshotAndExitsAfterTheFrames) {
+  fs::path shot = fs::temp_directory_path() / "vintrel-cli-headless.png";
+  fs::remove(shot);
+  PlayerRun r = runPlayer({"--headless", "--game", kScene, "--frames", "12", "--screenshot", shot.string()});
+  ASSERT_EQ(r.status, 0) << r.err;
+  auto bmp = readPng(shot);
+  ASSERT_TRUE(bmp && !bmp->empty());
+  EXPECT_EQ(bmp->width(), 1280);
+  EXPECT_EQ(bmp->height(), 752);
+  // The backdrop covers the frame: no pixel is left transparent.
+  EXPECT_EQ(bmp->getPixel32(5, 700) >> 24, 0xFFu);
+
+  PlayerRun small = runPlayer({"--headless", "--game", kScene, "--frames", "2", "--size", "640x376", "--screenshot",
+                         shot.string()});
+  ASSERT_EQ(small.status, 0) << small.err;
+  EXPECT_EQ(readPng(shot)->width(), 640);
+}
+
+TEST(Cli, ReplayedInputSkipsMalformedLinesByNumber) {
+  fs::path input = fs::temp_directory_path() / "vintrel-cli-input.txt";
+  std::ofstream(input) << "# pointer and keys\n1 move 10 10\n2 press 10 10\n2 release 10 10\nthree press 1 1\n"
+                          "4 key Escape\n5 jump 1 2\n";
+  PlayerRun r = runPlayer({"--headless", "--game", kScene, "--frames", "6", "--input", input.string()});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.err.find("Input line 5 skipped"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("Input line 7 skipped"), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find("Input line 2 skipped"), std::string::npos) << r.err;
+}
+
+TEST(Cli, UsageErrorsAndVersion) {
+  EXPECT_EQ(runPlayer({"--size", "12"}).status, 2);
+  EXPECT_EQ(runPlayer({"--bogus"}).status, 2);
+  EXPECT_EQ(runPlayer({"--version"}).status, 0);
+  EXPECT_EQ(runPlayer({"--help"}).status, 0);
+}

@@ -1,0 +1,139 @@
+// The key table, keyboard input and the interface layers' contract as the least forms keep it.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core_fakes.h"
+#include "platform/input_events.h"
+#include "platform/trace.h"
+#include "player/core/key_table.h"
+#include "player/core/least/least_keyboard_input.h"
+#include "player/events/ui_event.h"
+
+using namespace vintrel;
+using namespace vintrel::testing;
+using core::KeyTable;
+
+TEST(KeyTable, NamesAndCodes) {
+  struct Case {
+    const char* name;
+    unsigned code;
+  };
+  for (const Case& c : {Case{"enter", 13}, Case{"space", 32}, Case{"shift", 16}, Case{"up", 38}, Case{"down", 40},
+                        Case{"left", 37}, Case{"right", 39}, Case{"f1", 112}, Case{"f10", 121}, Case{"0", 48},
+                        Case{"9", 57}, Case{"a", 65}, Case{"z", 90}, Case{"Enter", 0}, Case{"A", 0}, Case{"tab", 0},
+                        Case{"f11", 0}, Case{"f0", 0}, Case{"", 0}, Case{"mouse", 0}, Case{"10", 0}}) {
+    EXPECT_EQ(KeyTable::getKeyCode(c.name), c.code) << c.name;
+    EXPECT_EQ(KeyTable::hasKeyValue(c.name), c.code != 0) << c.name;
+    if (c.code) EXPECT_EQ(KeyTable::getKeyValue(c.code), c.name);
+  }
+  EXPECT_EQ(KeyTable::getKeyValue(9), "");
+}
+
+namespace {
+class RecordingController : public core::LeastGameController {
+ public:
+  std::vector<std::string> runs;
+  void processXML(const platform::XmlRef& xml, bool branch) override {
+    runs.push_back(std::string(xml.node.name()) + (branch ? " branch" : " trunk"));
+  }
+};
+}  // namespace
+
+TEST(KeyboardInput, BoundKeysRunTheirScriptsWhileInputIsOn) {
+  ServiceFactories f;
+  f.controller = [] { return std::make_shared<RecordingController>(); };
+  Registry reg(f);
+  StageRig rig;
+  auto* controller = static_cast<RecordingController*>(reg.controller());
+  auto keys = core::LeastKeyboardInput::create(*rig.stage);
+  auto a = platform::parseMarkupRoot("<scriptA/>");
+  auto b = platform::parseMarkupRoot("<scriptB/>");
+  keys->addKeyScript("a", a);
+  keys->addKeyScript("space", b, true);
+  EXPECT_TRUE(keys->getKeyEnabled("a"));
+  rig.stage->keyDown(65, 'a', "A");
+  rig.stage->keyDown(32, ' ', "Space");
+  rig.stage->keyDown(66, 'b', "B");  // unbound
+  EXPECT_EQ(controller->runs, (std::vector<std::string>{"scriptA trunk", "scriptB branch"}));
+
+  // "*" disables every bound key; a key bound later starts enabled.
+  keys->setKeyEnabled("*", false);
+  keys->addKeyScript("b", a);
+  rig.stage->keyDown(65, 'a', "A");
+  rig.stage->keyDown(66, 'b', "B");
+  EXPECT_EQ(controller->runs.size(), 3u);
+  EXPECT_FALSE(keys->getKeyEnabled("a"));
+  EXPECT_TRUE(keys->getKeyEnabled("b"));
+  EXPECT_FALSE(keys->getKeyEnabled("q"));  // unbound
+
+  // The system flag overrides the own flag.
+  keys->setSystemEnabled(false);
+  keys->setEnabled(true);
+  EXPECT_FALSE(keys->enabled());
+  rig.stage->keyDown(66, 'b', "B");
+  EXPECT_EQ(controller->runs.size(), 3u);
+  keys->setSystemEnabled(true);
+  EXPECT_TRUE(keys->enabled());
+  keys->removeKeyScript("b");
+  rig.stage->keyDown(66, 'b', "B");
+  EXPECT_EQ(controller->runs.size(), 3u);
+}
+
+TEST(LeastLayers, AnInstantTweenCompletesInsideTheCallBeforeTheShowNotice) {
+  core::LeastCursor layer;
+  std::vector<std::string> heard;
+  for (const char* t : {events::UIEvent::SHOW, events::UIEvent::HIDE, events::UIEvent::TWEEN_COMPLETE,
+                        events::UIEvent::SHOW_COMPLETE, events::UIEvent::HIDE_COMPLETE})
+    layer.addEventListener(t, [&heard](platform::Event& e) { heard.push_back(e.type()); });
+  layer.show(true);
+  EXPECT_EQ(heard, (std::vector<std::string>{"uiTweenComplete", "uiShowComplete", "uiShow"}));
+  heard.clear();
+  layer.hide(false);
+  EXPECT_EQ(heard, (std::vector<std::string>{"uiHide"}));
+  // Hidden, the content is out of the layer.
+  EXPECT_EQ(layer.numChildren(), 0);
+  layer.toggle(false);
+  EXPECT_TRUE(layer.active());
+  EXPECT_EQ(layer.numChildren(), 1);
+
+  // The pointer art and the tooltip look.
+  layer.setTooltip("talk");
+  EXPECT_TRUE(layer.hasCustomTooltip());
+  EXPECT_EQ(layer.artFrame(), "talk");
+  layer.setHover(false);
+  EXPECT_FALSE(layer.hasCustomTooltip());
+  layer.setWait(true);
+  EXPECT_EQ(layer.artFrame(), "wait");
+  layer.setSystemWait(false);
+  EXPECT_TRUE(layer.systemWait());  // stays on while wait is on
+}
+
+TEST(LeastLayers, TheCurtainStartsOpaqueAndATweenOfNoTimeStillCompletes) {
+  core::LeastCurtain curtain(1280, 752);
+  EXPECT_EQ(curtain.alpha(), 1);
+  EXPECT_TRUE(curtain.active());
+  EXPECT_EQ(curtain.fillColor(), 0x000000u);
+  int completes = 0;
+  curtain.addEventListener(events::UIEvent::TWEEN_COMPLETE, [&](platform::Event&) { ++completes; });
+  curtain.tweenTo(0, 0);
+  EXPECT_EQ(completes, 1);
+  EXPECT_EQ(curtain.alpha(), 0);
+  curtain.tweenTo(7);  // limited to 1
+  EXPECT_EQ(curtain.alpha(), 1);
+  EXPECT_EQ(completes, 2);
+}
+
+TEST(LeastLayers, LayoutsAreKeptByIdAndRebuiltAfterRemoval) {
+  platform::TraceCapture quiet;
+  core::LeastLayoutManager layouts;
+  auto first = layouts.addLayout("customUI");
+  EXPECT_EQ(layouts.addLayout("customUI"), first);
+  EXPECT_TRUE(layouts.hasLayout("customUI"));
+  layouts.removeLayout("customUI");
+  layouts.removeLayout("nothing");
+  EXPECT_EQ(layouts.getLayout("customUI"), nullptr);
+  auto second = layouts.addLayout("customUI");
+  EXPECT_NE(second, first);
+}

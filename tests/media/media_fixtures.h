@@ -1,0 +1,69 @@
+#pragma once
+// Small asset libraries packed through the library code, and the pieces they hold.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "platform/bitmap_data.h"
+#include "platform/sound.h"
+#include "player/media/library_pack.h"
+
+namespace vintrel::testing {
+
+inline std::string wavBytes(double ms = 60, double hz = 440) {
+  auto buf = platform::SoundBuffer::tone(hz, ms, 8000);
+  auto bytes = platform::encodeSound(*buf, platform::SoundFileFormat::Wav);
+  return std::string(bytes.begin(), bytes.end());
+}
+
+inline std::string pngBytes(int w = 4, int h = 3, std::uint32_t argb = 0xFF336699) {
+  platform::BitmapData bmp(w, h, argb);
+  auto bytes = bmp.toPng();
+  return std::string(bytes.begin(), bytes.end());
+}
+
+// A library file from a manifest (the text inside <library ...>...</library> is given whole).
+inline std::string packed(const std::string& manifest, const media::LibraryEntries& entries = {}) {
+  std::string error;
+  auto bytes = media::packLibrary(manifest, entries, &error);
+  EXPECT_TRUE(bytes.has_value()) << error;
+  return bytes.value_or(std::string());
+}
+
+// A library root with the given registration list and definitions.
+inline std::string libraryXml(const std::string& rootClass, const std::string& registerBody,
+                              const std::string& definitions, const std::string& extra = "") {
+  return "<library format=\"1\" root=\"library\" class=\"" + rootClass + "\" trace=\"A\"" + extra + ">\n<register>" +
+         registerBody + "</register>\n" + definitions + "\n</library>\n";
+}
+
+inline void writeFile(const std::filesystem::path& p, const std::string& bytes) {
+  std::filesystem::create_directories(p.parent_path());
+  std::ofstream out(p, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+class MediaTempDir {
+ public:
+  MediaTempDir() {
+    const char* base = std::getenv("TMPDIR");
+    std::string tmpl = std::string(base && *base ? base : "/tmp") + "/vintrel-media-XXXXXX";
+    if (::mkdtemp(tmpl.data())) _path = tmpl;
+  }
+  ~MediaTempDir() {
+    std::error_code ec;
+    if (!_path.empty()) std::filesystem::remove_all(_path, ec);
+  }
+  MediaTempDir(const MediaTempDir&) = delete;
+  MediaTempDir& operator=(const MediaTempDir&) = delete;
+  const std::filesystem::path& path() const { return _path; }
+
+ private:
+  std::filesystem::path _path;
+};
+
+}  // namespace vintrel::testing
