@@ -30,7 +30,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (const auto& [key, value] : **record) {
     view.hasNamespace(key);
     view.pull(key, utils::Value());
-    view.getNamespace("rooms." + key).push("k", value, utils::Value("x"));
+    // Leaves only (an object pushed into its own subtree would make a loop).
+    utils::Value leaf = value.isObject() || value.isList() ? utils::Value(value.toText()) : value;
+    view.getNamespace("rooms." + key).push("k", leaf, utils::Value("x"));
   }
   return 0;
 }

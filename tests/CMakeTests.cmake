@@ -1,9 +1,12 @@
 # Tests that run whole programs.
 find_program(XVFB_RUN xvfb-run)
 if(XVFB_RUN)
-  # The real window path: an SDL window on a virtual X display, with one screenshot.
+  # The real window path: an SDL window on a virtual X display, with one screenshot. The X11,
+  # D-Bus and driver libraries keep allocations for the life of the process, so leak checking is
+  # off for this one run (memory errors still fail it).
   add_test(NAME window_under_xvfb
     COMMAND ${CMAKE_COMMAND} -E env SDL_AUDIODRIVER=dummy ALSOFT_DRIVERS=null
+            "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1"
             ${XVFB_RUN} -a -s "-screen 0 1280x800x24"
             $<TARGET_FILE:vintrel> --windowed --game ${CMAKE_SOURCE_DIR}/tests/fixtures/scene --frames 20
             --screenshot ${CMAKE_BINARY_DIR}/window-screenshot.png)

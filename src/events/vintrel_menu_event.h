@@ -18,12 +18,19 @@ class VintrelMenuEvent final : public platform::Event {
   static constexpr const char* MENU_OVER = "vintrelMenuOver";
   static constexpr const char* MENU_OUT = "vintrelMenuOut";
 
-  explicit VintrelMenuEvent(std::string type, bool bubbles = false)
-      : platform::Event(std::move(type), bubbles, false) {}
+  // success: whether the load, save or clear that the notice ends was done; a refused or failed
+  // one is answered all the same, with false, so that no caller waits for ever.
+  explicit VintrelMenuEvent(std::string type, bool bubbles = false, bool success = true)
+      : platform::Event(std::move(type), bubbles, false), success_(success) {}
+
+  bool success() const { return success_; }
 
   std::unique_ptr<platform::Event> clone() const override {
-    return std::make_unique<VintrelMenuEvent>(type(), bubbles());
+    return std::make_unique<VintrelMenuEvent>(type(), bubbles(), success_);
   }
+
+ private:
+  bool success_;
 };
 
 }  // namespace vintrel::events

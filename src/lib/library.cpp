@@ -105,7 +105,11 @@ bool Library::runRegistrationList(const std::vector<Registration>& list) {
   return true;
 }
 
-std::shared_ptr<platform::MovieClip> Library::getElement(const std::string& name) const {
+std::shared_ptr<platform::MovieClip> Library::getElement(const std::string& name) const { return elementOf(name); }
+platform::SoundBuffer::Ptr Library::getSound(const std::string& name) const { return soundOf(name); }
+platform::XmlDocPtr Library::getXML(const std::string& id) const { return xmlOf(id); }
+
+std::shared_ptr<platform::MovieClip> Library::elementOf(std::string_view name) const {
   auto it = _clips.find(name);
   if (it == _clips.end() || !it->second) return nullptr;
   try {
@@ -116,7 +120,7 @@ std::shared_ptr<platform::MovieClip> Library::getElement(const std::string& name
   }
 }
 
-platform::SoundBuffer::Ptr Library::getSound(const std::string& name) const {
+platform::SoundBuffer::Ptr Library::soundOf(std::string_view name) const {
   auto it = _sounds.find(name);
   if (it == _sounds.end() || !it->second) return nullptr;
   try {
@@ -126,7 +130,7 @@ platform::SoundBuffer::Ptr Library::getSound(const std::string& name) const {
   }
 }
 
-platform::XmlDocPtr Library::getXML(const std::string& id) const {
+platform::XmlDocPtr Library::xmlOf(std::string_view id) const {
   auto it = _xml.find(id);
   return it == _xml.end() ? nullptr : it->second;
 }

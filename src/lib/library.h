@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/markup.h"
@@ -64,6 +65,11 @@ class Library : public platform::MovieClip, public media::ILibrary {
   std::shared_ptr<platform::MovieClip> getElement(const std::string& name) const override;
   platform::SoundBuffer::Ptr getSound(const std::string& name) const override;
   platform::XmlDocPtr getXML(const std::string& id) const override;
+
+  // The same lookups by a key that need not be a std::string (no copy of the key is made).
+  std::shared_ptr<platform::MovieClip> elementOf(std::string_view name) const;
+  platform::SoundBuffer::Ptr soundOf(std::string_view name) const;
+  platform::XmlDocPtr xmlOf(std::string_view id) const;
 
   // The class stored under a key (the author tool lists and checks them); null when none.
   media::SymbolClassPtr clipClass(const std::string& key) const;

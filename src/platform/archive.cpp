@@ -47,6 +47,12 @@ struct Archive::Handle {
 Archive::~Archive() = default;
 
 std::unique_ptr<Archive> Archive::open(std::string bytes, std::string* error, ArchiveLimits limits) {
+  // Even an archive without entries holds its 22-byte end record; libzip would take an empty
+  // file for an empty archive.
+  if (bytes.size() < 22) {
+    setError(error, "not a zip archive (too short)");
+    return nullptr;
+  }
   std::unique_ptr<Archive> ar(new Archive());
   ar->_bytes = std::move(bytes);
   ar->_limits = limits;

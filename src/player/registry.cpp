@@ -3,10 +3,14 @@
 #include <algorithm>
 #include <vector>
 
+#include "player/control/game_controller.h"
 #include "player/core/least/least_display.h"
 #include "player/core/least/least_keyboard_input.h"
 #include "player/core/least/least_services.h"
 #include "player/fileio/game_cache.h"
+#include "player/media/game_sound.h"
+#include "player/model/game_model.h"
+#include "player/room/least_room_display.h"
 #include "player/system/game_system.h"
 
 namespace vintrel {
@@ -27,11 +31,14 @@ ServiceFactories ServiceFactories::defaults() {
     return std::static_pointer_cast<core::IGameSystem>(system::GameSystem::getInstance());
   };
   f.cache = [] { return std::make_shared<fileio::GameCache>(); };
-  f.model = [] { return std::make_shared<core::LeastGameModel>(); };
-  f.display = [] { return std::make_shared<core::LeastGameDisplay>(); };
+  f.model = [] { return model::GameModel::create(); };
+  f.display = [] { return std::make_shared<room::LeastRoomGameDisplay>(); };
   f.library = [] { return std::make_shared<core::LeastGameLibrary>(); };
-  f.controller = [] { return std::make_shared<core::LeastGameController>(); };
-  f.sound = [] { return std::make_shared<core::LeastGameSound>(); };
+  f.controller = [] { return control::GameController::create(); };
+  f.sound = [] {
+    media::GameSound::resetInstance();
+    return std::static_pointer_cast<core::IGameSound>(media::GameSound::getInstance());
+  };
   f.debug = [] { return std::make_shared<core::LeastGameDebugger>(); };
   f.keyboard = [](platform::Stage& stage) { return core::LeastKeyboardInput::create(stage); };
   return f;

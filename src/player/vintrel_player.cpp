@@ -67,6 +67,8 @@ void VintrelPlayer::fail(const std::string& step, const std::string& reason) {
 void VintrelPlayer::_finit() {
   platform::Stage* stage = platform::DisplayObject::stage();
   if (!registry()) return fail("registry", "the registry is gone");
+  // Low render quality and 40 frames per second. (The platform draws no focus rectangle, so
+  // there is none to switch off.)
   stage->setQuality(platform::StageQuality::Low);
   stage->setFrameRate(40);
   registry_->setRoot(this);

@@ -26,9 +26,9 @@ bool Value::asBool() const { return isBool() && std::get<bool>(v_); }
 double Value::asNumber() const {
   return isNumber() ? std::get<double>(v_) : std::numeric_limits<double>::quiet_NaN();
 }
-const std::string& Value::asText() const { return isText() ? std::get<std::string>(v_) : kEmptyText; }
-const ListPtr& Value::asList() const { return isList() ? std::get<ListPtr>(v_) : kNoList; }
-const ObjectPtr& Value::asObject() const { return isObject() ? std::get<ObjectPtr>(v_) : kNoObject; }
+const std::string& Value::asText() const& { return isText() ? std::get<std::string>(v_) : kEmptyText; }
+const ListPtr& Value::asList() const& { return isList() ? std::get<ListPtr>(v_) : kNoList; }
+const ObjectPtr& Value::asObject() const& { return isObject() ? std::get<ObjectPtr>(v_) : kNoObject; }
 
 double Value::toNumber() const {
   switch (kind()) {

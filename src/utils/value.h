@@ -58,12 +58,16 @@ class Value {
   bool isList() const { return v_.index() == 4; }
   bool isObject() const { return v_.index() == 5; }
 
-  // The held value when of that kind; otherwise false, NaN, "" or a null pointer.
+  // The held value when of that kind; otherwise false, NaN, "" or a null pointer. On a
+  // temporary Value these give copies, so that nothing refers into a value that is gone.
   bool asBool() const;
   double asNumber() const;
-  const std::string& asText() const;
-  const ListPtr& asList() const;
-  const ObjectPtr& asObject() const;
+  const std::string& asText() const&;
+  const ListPtr& asList() const&;
+  const ObjectPtr& asObject() const&;
+  std::string asText() && { return static_cast<const Value&>(*this).asText(); }
+  ListPtr asList() && { return static_cast<const Value&>(*this).asList(); }
+  ObjectPtr asObject() && { return static_cast<const Value&>(*this).asObject(); }
 
   // Conversions as the scripting language makes them:
   // number: null 0, boolean 1 or 0, text read with textToNumber ("" is 0), list and object NaN;

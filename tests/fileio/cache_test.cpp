@@ -99,7 +99,9 @@ TEST(Cache, PushStoresOnlyDeviations) {
     Cache cache(data);
     EXPECT_EQ(cache.push("k", c.value, c.source, c.force), c.result) << c.what;
     EXPECT_EQ(cache.hasValue("k"), !c.after.isNull()) << c.what;
-    if (!c.after.isNull()) EXPECT_EQ(cache.getValue("k"), c.after) << c.what;
+    if (!c.after.isNull()) {
+      EXPECT_EQ(cache.getValue("k"), c.after) << c.what;
+    }
   }
 }
 
@@ -138,6 +140,17 @@ TEST(Cache, AViewOutlivesItsObjectBeingReplacedOrDropped) {
   vars.setValue("x", "2");
   EXPECT_EQ(vars.getValue("x"), Value("2"));
   EXPECT_FALSE(Cache(state).hasNamespace("vars"));
+
+  // A namespace cleared or deleted under a view: the view keeps the detached object.
+  Cache root(state);
+  Cache door = root.getNamespace("rooms.Hall.door");
+  root.clearNamespace("rooms");
+  door.setValue("state", "open");
+  EXPECT_FALSE(root.hasNamespace("rooms.Hall"));
+  root.deleteNamespace("rooms");
+  door.setValue("state", "shut");
+  EXPECT_EQ(door.getValue("state"), Value("shut"));
+  EXPECT_FALSE(root.hasNamespace("rooms"));
 
   vars.destroy();
   EXPECT_TRUE(vars.isEmpty());

@@ -186,6 +186,22 @@ TEST_P(GameCacheTest, LoadReplacesTheStateAndRefreshesBeforeLoadGame) {
   EXPECT_EQ(cache->getSessionVars().getValue("door"), Value("open"));
 }
 
+TEST_P(GameCacheTest, AGameStateBeyondTheCountedSizeIsSavedAndLoaded) {
+  loaded();
+  Cache vars = cache->getSessionVars();
+  for (int i = 0; i < 4000; ++i) vars.setValue("variable" + std::to_string(i), "valor número " + std::to_string(i));
+  cache->saveData(6, "Larga");
+  if (app()) {
+    std::string bytes = readFile(file("vintrel-game-save6"));
+    ASSERT_GT(bytes.size(), 65537u);
+    EXPECT_EQ(bytes.substr(0, 2), std::string(2, '\0'));
+  }
+  cache->newData();
+  cache->loadData(6);
+  EXPECT_EQ(cache->getSessionVars().getValue("variable3999"), Value("valor número 3999"));
+  EXPECT_EQ(cache->getSessionVars().data()->size(), 4001u);  // and "__position"
+}
+
 TEST_P(GameCacheTest, SlotNumbersOutOfRangeDoNothing) {
   platform::TraceCapture trace;
   loaded();

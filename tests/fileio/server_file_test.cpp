@@ -59,10 +59,17 @@ class FakeService {
   enum class Mode { Normal, ServerError, NotJson, Hang };
   Mode mode = Mode::Normal;
 
+  static Response reply(int status, std::string body) {
+    Response r;
+    r.status = status;
+    r.body = std::move(body);
+    return r;
+  }
+
   Response handle(const TestHttpServer::Request& req) {
     std::lock_guard lock(mutex_);
-    if (mode == Mode::ServerError) return Response{500, "oops"};
-    if (mode == Mode::NotJson) return Response{200, "<html>maintenance</html>"};
+    if (mode == Mode::ServerError) return reply(500, "oops");
+    if (mode == Mode::NotJson) return reply(200, "<html>maintenance</html>");
     if (mode == Mode::Hang) {
       Response r;
       r.hang = true;
@@ -74,9 +81,9 @@ class FakeService {
     if (fields["method"] == "d") records_.erase(file);
     if (fields["method"] == "r") {
       auto it = records_.find(file);
-      return Response{200, it == records_.end() ? "" : it->second};
+      return reply(200, it == records_.end() ? "" : it->second);
     }
-    return Response{200, "ok"};
+    return reply(200, "ok");
   }
   std::optional<std::string> record(const std::string& file) {
     std::lock_guard lock(mutex_);

@@ -68,7 +68,9 @@ TEST_F(ActionTest, LinePositionsAndCreation) {
     auto line = Dialogue::make();
     line->parsePosition(c.plot);
     EXPECT_EQ(line->position().has_value(), c.set) << c.plot;
-    if (c.set && line->position()) EXPECT_EQ(*line->position(), (platform::Point{c.x, c.y})) << c.plot;
+    if (c.set && line->position()) {
+      EXPECT_EQ(*line->position(), (platform::Point{c.x, c.y})) << c.plot;
+    }
   }
   EXPECT_FALSE(Dialogue::create(platform::parseMarkupRoot("<dia/>")));
   EXPECT_FALSE(Dialogue::create(platform::parseMarkupRoot("<line><en>x</en></line>")));
@@ -200,8 +202,9 @@ TEST_F(ActionTest, WalkInFrontAndQuickExit) {
     std::vector<std::string> got{s.node.name()};
     for (auto& n : childNames(s)) got.push_back(n);
     EXPECT_EQ(got, c.result) << c.name;
-    if (std::string(c.name) == "repeat exits by the last room change")
+    if (std::string(c.name) == "repeat exits by the last room change") {
       EXPECT_STREQ(s.node.attribute("room").value(), "B");
+    }
   }
 }
 

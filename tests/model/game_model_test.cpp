@@ -5,6 +5,7 @@
 #include "model/model_fixture.h"
 #include "platform/trace.h"
 #include "player/events/startup_event.h"
+#include "player/model/model_util.h"
 #include "utils/convert.h"
 
 namespace vintrel::model::testing {
@@ -192,8 +193,7 @@ TEST_F(GameModelTest, CombinationsInBothFormsFoundInEitherOrder) {
                         Case{"x_y", "z", "c4"}, Case{"B", "D", "c5"}, Case{"B", "E", nullptr},  // " E" keeps its space
                         Case{"A", "A", nullptr}}) {
     auto combo = game().getItemCombo(c.a, c.b);
-    if (!c.combo) EXPECT_EQ(combo, nullptr) << c.a << "+" << c.b;
-    else if (EXPECT_TRUE(combo) << c.a << "+" << c.b; combo) EXPECT_EQ(combo->id(), c.combo);
+    EXPECT_EQ(combo ? combo->id() : "none", c.combo ? c.combo : "none") << c.a << "+" << c.b;
   }
   auto c1 = game().getCombo("c1");
   EXPECT_EQ(c1->primary(), "A");

@@ -19,6 +19,7 @@
 #include "player/model/data_model.h"
 #include "player/model/game_model.h"
 #include "player/model/xml_loader.h"
+#include "player/core/least/least_services.h"
 #include "player/registry.h"
 #include "utils/object_util.h"
 
@@ -72,6 +73,17 @@ struct Heard {
   std::vector<std::string> take() { return std::exchange(types, {}); }
 };
 
+// The controller's least form, recording the scripts it is asked to run.
+class RecordingController : public core::LeastGameController {
+ public:
+  void processXML(const platform::XmlRef& xml, bool processAsBranch = false) override {
+    scripts.push_back(xml);
+    branches.push_back(processAsBranch);
+  }
+  std::vector<platform::XmlRef> scripts;
+  std::vector<bool> branches;
+};
+
 inline std::filesystem::path fixtureDir() { return std::filesystem::path(VINTREL_FIXTURES) / "model"; }
 
 class ModelTest : public ::testing::Test {
@@ -82,6 +94,7 @@ class ModelTest : public ::testing::Test {
     platform::setMarkupIndent(true);
     folder = std::make_unique<platform::GameFolder>(fixtureDir());
     XMLLoader::setTextReader([this](std::string_view path) -> std::optional<std::string> {
+      ++reads[std::string(path)];
       if (missing.count(std::string(path))) return std::nullopt;
       auto it = files.find(std::string(path));
       if (it != files.end()) return it->second;
@@ -91,6 +104,10 @@ class ModelTest : public ::testing::Test {
     ServiceFactories f;
     f.cache = [this] { return std::make_shared<fileio::GameCache>(stores); };
     f.model = [] { return GameModel::create(); };
+    f.controller = [this] {
+      controller = std::make_shared<RecordingController>();
+      return controller;
+    };
     registry = std::make_unique<Registry>(f);
   }
   void TearDown() override {
@@ -114,6 +131,8 @@ class ModelTest : public ::testing::Test {
 
   std::map<std::string, std::string> files;
   std::set<std::string> missing;
+  std::map<std::string, int> reads;
+  std::shared_ptr<RecordingController> controller;
   std::unique_ptr<platform::GameFolder> folder;
   std::shared_ptr<MemoryStores> stores;
   std::unique_ptr<Registry> registry;

@@ -23,7 +23,7 @@ namespace {
 struct LastWrite {
   fs::path folder;
   std::string name;
-  std::string bytes;
+  std::shared_ptr<const std::string> bytes;
   // The file as it stood after the write; a file that changed since is not linked to.
   std::uintmax_t size = 0;
   fs::file_time_type modified;
@@ -36,7 +36,8 @@ bool unchangedSince(const fs::path& file, const LastWrite& last) {
   return !ec1 && !ec2 && size == last.size && modified == last.modified;
 }
 
-void noteWritten(LastWrite& last, const fs::path& folder, const std::string& name, const std::string& bytes) {
+void noteWritten(LastWrite& last, const fs::path& folder, const std::string& name,
+                 const std::shared_ptr<const std::string>& bytes) {
   last.folder = folder;
   last.name = name;
   last.bytes = bytes;
@@ -73,14 +74,14 @@ bool linkRecord(const fs::path& dir, const std::string& from, const std::string&
   return true;
 }
 
-bool storeRecordFile(platform::SaveFolder& folder, const std::string& name, const std::string& bytes) {
+bool storeRecordFile(platform::SaveFolder& folder, const std::string& name, const std::shared_ptr<const std::string>& bytes) {
   LastWrite& last = lastWrite();
-  if (!last.name.empty() && last.name != name && last.folder == folder.path() && last.bytes == bytes &&
+  if (!last.name.empty() && last.name != name && last.folder == folder.path() && last.bytes && *last.bytes == *bytes &&
       unchangedSince(folder.path() / last.name, last) && linkRecord(folder.path(), last.name, name)) {
     last.name = name;
     return true;
   }
-  if (!folder.writeAtomic(name, bytes)) {
+  if (!folder.writeAtomic(name, *bytes)) {
     if (last.name == name) last = LastWrite{};
     return false;
   }
@@ -130,14 +131,15 @@ void AppFile::load() {
   auto object = decodeRecord(*bytes, &why);
   if (!object) return _onError(FileIOEvent::LOAD, why);
   setData(std::move(*object));
-  known_ = std::move(*bytes);
+  known_ = std::make_shared<const std::string>(std::move(*bytes));
   _onLoadComplete();
 }
 
 void AppFile::save() {
   if (!checkName(FileIOEvent::SAVE)) return;
-  auto bytes = encodeRecord(data());
-  if (!bytes) return _onError(FileIOEvent::SAVE, "the data cannot be written as JSON text");
+  auto encoded = encodeRecord(data());
+  if (!encoded) return _onError(FileIOEvent::SAVE, "the data cannot be written as JSON text");
+  auto bytes = std::make_shared<const std::string>(std::move(*encoded));
   platform::SaveFolder folder(folder_);
   const std::string file = fileName();
   if (known_ && *known_ == *bytes) {
@@ -149,8 +151,8 @@ void AppFile::save() {
       return;
     }
   }
-  if (!storeRecordFile(folder, file, *bytes)) return _onError(FileIOEvent::SAVE, "the record file could not be written");
-  known_ = std::move(*bytes);
+  if (!storeRecordFile(folder, file, bytes)) return _onError(FileIOEvent::SAVE, "the record file could not be written");
+  known_ = std::move(bytes);
   _onSaveComplete();
 }
 

@@ -4,6 +4,7 @@
 // completes, and reports, before it returns. Writes are atomic: the previous file stays whole
 // until the new one has been flushed and renamed over it.
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -39,7 +40,7 @@ class AppFile : public FileIO {
   std::filesystem::path folder_;
   // The bytes this object last read from or wrote to its file: a save of the same bytes over
   // an unchanged file writes nothing.
-  std::optional<std::string> known_;
+  std::shared_ptr<const std::string> known_;
 };
 
 }  // namespace vintrel::fileio

@@ -29,7 +29,11 @@ struct GameCache::Pending {
 };
 
 GameCache::GameCache(std::shared_ptr<FileIOFactory> factory)
-    : factory_(std::move(factory)), settings_(utils::makeObject()), live_(utils::makeObject()) {}
+    : factory_(std::move(factory)), settings_(utils::makeObject()), live_(utils::makeObject()) {
+  // Until the settings record is read, the accessors give the first-run values.
+  useDefaultSettings();
+  padGames();
+}
 
 GameCache::~GameCache() {
   if (g_current == this) g_current = nullptr;
@@ -138,6 +142,7 @@ void GameCache::onSettingsLoaded() {
 }
 
 void GameCache::onSettingsLoadFailed(const std::string& reason) {
+  auto keepAlive = weak_from_this().lock();  // a listener may drop the store's last owner
   loadingSettings_ = false;
   slotRoot_ = settingsStore_->uri() + SLOT_SUFFIX;
   // Keep what could not be read; the defaults hold in memory until the next settings save.
@@ -194,7 +199,7 @@ ListPtr GameCache::savedGamesList() const {
 }
 
 std::string GameCache::graphicsQuality() const {
-  const std::string& gq = settings_->get(GRAPHICS_QUALITY).asText();
+  std::string gq = settings_->get(GRAPHICS_QUALITY).asText();
   return gq == "best" || gq == "medium" ? gq : "best";
 }
 
@@ -204,7 +209,7 @@ void GameCache::setGraphicsQuality(const std::string& value) {
 }
 
 std::string GameCache::fullScreenMode() const {
-  const std::string& mode = settings_->get(FULL_SCREEN_MODE).asText();
+  std::string mode = settings_->get(FULL_SCREEN_MODE).asText();
   return mode == "off" || mode == "center" || mode == "full" ? mode : "off";
 }
 
@@ -253,6 +258,7 @@ Value GameCache::savedRoomPosition() {
 }
 
 void GameCache::newData() {
+  auto keepAlive = weak_from_this().lock();  // a listener may drop the store's last owner
   live_ = utils::makeObject();
   send(ModelEvent::CACHE_REFRESH);
   send(ModelEvent::NEW_GAME_COMPLETE);
@@ -269,6 +275,7 @@ void GameCache::loadData(int slot) {
   FileIO* record = keep.get();
   record->setIndex(slot);
   p.subs += record->subscribe(FileIOEvent::LOAD_COMPLETE, [this, record, slot](platform::Event&) {
+    auto keepAlive = weak_from_this().lock();  // a listener may drop the store's last owner
     // The record is dropped now, so its data can become the game state without a copy when
     // nothing else holds them.
     ObjectPtr data = record->data();
@@ -304,6 +311,7 @@ void GameCache::saveData(int slot, const std::string& name) {
   record->setIndex(slot);
   record->setName(name);
   p.subs += record->subscribe(FileIOEvent::SAVE_COMPLETE, [this, record, slot, name](platform::Event&) {
+    auto keepAlive = weak_from_this().lock();  // a listener may drop the store's last owner
     if (!name.empty()) setSlotName(slot, name);
     sessionIndex_ = slot;
     untrack(record);
@@ -358,6 +366,7 @@ void GameCache::importData(ObjectPtr data, int slot, const std::string& name) {
     Trace::warning("GameCache: nothing to import");
     return;
   }
+  auto keepAlive = weak_from_this().lock();  // a listener may drop the store's last owner
   live_ = std::move(data);
   sessionIndex_ = slot;
   if (!name.empty()) setSlotName(slot, name);

@@ -2,7 +2,9 @@
 
 namespace vintrel::media {
 
-BulkLoader::~BulkLoader() { stop(); }
+// The frame loop may be gone by the time a loader is (a service dropped at exit): the
+// destructor leaves the hook alone, and a hook whose loader is gone removes itself.
+BulkLoader::~BulkLoader() = default;
 
 void BulkLoader::add(std::string url) {
   if (_started) return;
@@ -28,9 +30,12 @@ void BulkLoader::start(platform::FrameLoop* loop) {
   if (loop) {
     _loop = loop;
     std::weak_ptr<BulkLoader> weak = shared_from_this();
-    _hook = loop->addHook(platform::TickPhase::Replies, [weak] {
+    auto id = std::make_shared<platform::HookId>(0);
+    _hook = loop->addHook(platform::TickPhase::Replies, [weak, id, loop] {
       if (auto self = weak.lock()) self->step();
+      else if (*id) loop->removeHook(*id);
     });
+    *id = _hook;
     return;
   }
   auto self = shared_from_this();

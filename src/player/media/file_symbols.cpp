@@ -97,71 +97,104 @@ platform::FrameAction makeAction(const FrameActionDef& a, const std::string& cla
 
 }  // namespace
 
+// What one placement's factory needs. The timeline owns these, so that the factories can hold a
+// plain pointer: frame placements are copied to every frame they span, and a factory of one
+// pointer is copied without an allocation.
+struct ClipSymbol::PlacementData {
+  PlacementDef::Kind kind = PlacementDef::Kind::Shape;
+  std::weak_ptr<LibraryContent> content;
+  std::weak_ptr<const SymbolSpace> space;
+  std::string ref;   // bitmap entry or symbol class
+  std::string host;  // the symbol that places it
+  bool smoothing = false;
+  bool mouse = true;
+  std::shared_ptr<const platform::Graphics> shape;
+  std::shared_ptr<const TextDef> text;
+  mutable Once reported;
+
+  DisplayObjectPtr make() const {
+    if (!spend()) return nullptr;
+    switch (kind) {
+      case PlacementDef::Kind::Bitmap: {
+        auto c = content.lock();
+        if (!c) return nullptr;
+        auto data = c->bitmap(ref, host);
+        if (!data) return nullptr;
+        return platform::Bitmap::create(std::move(data), smoothing);
+      }
+      case PlacementDef::Kind::Shape: {
+        auto s = platform::Shape::create();
+        if (shape) s->graphics() = *shape;
+        return s;
+      }
+      case PlacementDef::Kind::Text: {
+        if (!text) return nullptr;
+        auto tf = makeText(*text);
+        tf->setMouseEnabled(mouse);
+        return tf;
+      }
+      case PlacementDef::Kind::Symbol:
+        break;
+    }
+    auto sp = space.lock();
+    if (!sp) return nullptr;
+    auto cls = sp->find(ref);
+    std::shared_ptr<MovieClip> clip = cls ? cls->instantiate().clip : nullptr;
+    if (!clip) {
+      if (reported.first())
+        Trace::warning("[Library] " + host + " places " + ref + ", which is no clip symbol" +
+                       (cls ? " that can be built." : " defined by any library."));
+      return nullptr;
+    }
+    clip->setMouseEnabled(mouse);
+    return clip;
+  }
+};
+
+namespace {
+// A timeline that keeps its placements' factory data.
+struct OwningTimeline final : platform::Timeline {
+  using Timeline::Timeline;
+  std::vector<std::unique_ptr<ClipSymbol::PlacementData>> data;
+};
+}  // namespace
+
 ClipSymbol::ClipSymbol(std::shared_ptr<const ClipDef> def, std::shared_ptr<LibraryContent> content,
                        std::weak_ptr<const SymbolSpace> space)
     : SymbolClass(def->className), _def(std::move(def)), _content(std::move(content)), _space(std::move(space)) {
-  auto tl = std::make_shared<platform::Timeline>(_def->frames);
-  for (const auto& l : _def->labels) tl->addLabel(l.name, l.frame);
-  for (const auto& p : _def->placements) {
-    tl->addPlacementSpan(p.first, p.last, makePlacement(p));
-    if (p.kind == PlacementDef::Kind::Bitmap &&
-        std::find(_bitmaps.begin(), _bitmaps.end(), p.ref) == _bitmaps.end())
+  for (const auto& p : _def->placements)
+    if (p.kind == PlacementDef::Kind::Bitmap && std::find(_bitmaps.begin(), _bitmaps.end(), p.ref) == _bitmaps.end())
       _bitmaps.push_back(p.ref);
-  }
-  for (const auto& a : _def->actions) tl->addAction(a.frame, makeAction(a, name()));
-  _timeline = std::move(tl);
 }
 
-platform::FramePlacement ClipSymbol::makePlacement(const PlacementDef& p) const {
+const platform::TimelinePtr& ClipSymbol::timeline() const {
+  if (_timeline) return _timeline;
+  // Built from the parsed form when the first instance is made: most symbols of a library are
+  // never shown in a given run, and loading stays a matter of reading the manifest.
+  auto tl = std::make_shared<OwningTimeline>(_def->frames);
+  tl->data.reserve(_def->placements.size());
+  for (const auto& l : _def->labels) tl->addLabel(l.name, l.frame);
+  for (const auto& p : _def->placements) tl->addPlacementSpan(p.first, p.last, makePlacement(p, tl->data));
+  for (const auto& a : _def->actions) tl->addAction(a.frame, makeAction(a, name()));
+  _timeline = std::move(tl);
+  return _timeline;
+}
+
+platform::FramePlacement ClipSymbol::makePlacement(const PlacementDef& p, std::vector<std::unique_ptr<PlacementData>>& store) const {
   platform::FramePlacement fp = p.look;
-  const bool mouse = p.mouseEnabled;
-  switch (p.kind) {
-    case PlacementDef::Kind::Bitmap: {
-      std::weak_ptr<LibraryContent> content = _content;
-      fp.factory = [content, file = p.ref, user = name(), smoothing = p.smoothing]() -> DisplayObjectPtr {
-        auto c = content.lock();
-        if (!c || !spend()) return nullptr;
-        auto data = c->bitmap(file, user);
-        if (!data) return nullptr;
-        return platform::Bitmap::create(std::move(data), smoothing);
-      };
-      break;
-    }
-    case PlacementDef::Kind::Shape:
-      fp.factory = [g = p.shape]() -> DisplayObjectPtr {
-        if (!spend()) return nullptr;
-        auto s = platform::Shape::create();
-        if (g) s->graphics() = *g;
-        return s;
-      };
-      break;
-    case PlacementDef::Kind::Text:
-      fp.factory = [t = p.text, mouse]() -> DisplayObjectPtr {
-        if (!t || !spend()) return nullptr;
-        auto tf = makeText(*t);
-        tf->setMouseEnabled(mouse);
-        return tf;
-      };
-      break;
-    case PlacementDef::Kind::Symbol: {
-      auto once = std::make_shared<Once>();
-      fp.factory = [space = _space, ref = p.ref, host = name(), mouse, once]() -> DisplayObjectPtr {
-        auto sp = space.lock();
-        if (!sp || !spend()) return nullptr;
-        auto cls = sp->find(ref);
-        std::shared_ptr<MovieClip> clip = cls ? cls->instantiate().clip : nullptr;
-        if (!clip) {
-          if (once->first())
-            Trace::warning("[Library] " + host + " places " + ref + ", which is no clip symbol" +
-                           (cls ? " that can be built." : " defined by any library."));
-          return nullptr;
-        }
-        clip->setMouseEnabled(mouse);
-        return clip;
-      };
-      break;
-    }
-  }
+  auto d = std::make_unique<PlacementData>();
+  d->kind = p.kind;
+  d->content = _content;
+  d->space = _space;
+  d->ref = p.ref;
+  d->host = name();
+  d->smoothing = p.smoothing;
+  d->mouse = p.mouseEnabled;
+  d->shape = p.shape;
+  d->text = p.text;
+  const PlacementData* raw = d.get();
+  store.push_back(std::move(d));
+  fp.factory = [raw]() -> DisplayObjectPtr { return raw->make(); };
   return fp;
 }
 
@@ -190,18 +223,18 @@ std::shared_ptr<MovieClip> ClipSymbol::build() const {
     std::string behaviour = behaviourName();
     if (!behaviour.empty()) {
       if (auto factory = Behaviours::find(behaviour)) {
-        clip = factory(BehaviourContext{_timeline, name()});
+        clip = factory(BehaviourContext{timeline(), name()});
         if (!clip) Trace::warning("[Library] " + name() + ": the behaviour " + behaviour + " made no clip.");
       } else if (!_behaviourReported) {
         _behaviourReported = true;
         Trace::warning("[Library] " + name() + ": the behaviour " + behaviour +
                        " is not defined; the symbol is built as a plain clip.");
-        clip = MovieClip::create(_timeline);
+        clip = MovieClip::create(timeline());
       } else {
-        clip = MovieClip::create(_timeline);
+        clip = MovieClip::create(timeline());
       }
     } else {
-      clip = MovieClip::create(_timeline);
+      clip = MovieClip::create(timeline());
     }
     if (clip && _def->hitArea) {
       auto hit = platform::Sprite::create();

@@ -14,8 +14,9 @@ namespace vintrel::media {
 
 class ClipSymbol final : public SymbolClass {
  public:
-  // Builds the timeline at once; nested symbols are looked up in `space` when an instance
-  // enters the frame that holds them, so a name keeps its first definition there too.
+  // The timeline is built from the parsed form when the first instance is made and shared by
+  // every instance; nested symbols are looked up in `space` when an instance enters the frame
+  // that holds them, so a name keeps its first definition there too.
   ClipSymbol(std::shared_ptr<const ClipDef> def, std::shared_ptr<LibraryContent> content,
              std::weak_ptr<const SymbolSpace> space);
 
@@ -28,7 +29,7 @@ class ClipSymbol final : public SymbolClass {
   std::shared_ptr<platform::MovieClip> build() const;
 
   const ClipDef& def() const { return *_def; }
-  const platform::TimelinePtr& timeline() const { return _timeline; }
+  const platform::TimelinePtr& timeline() const;
   // The behaviour the symbol is bound to ("" for none): its `behaviour` attribute, else its own
   // class name when a behaviour of that name is defined.
   std::string behaviourName() const;
@@ -37,13 +38,15 @@ class ClipSymbol final : public SymbolClass {
   // many times cannot multiply without end.
   static constexpr int kMaxObjectsPerBuild = 20000;
 
+  struct PlacementData;
+
  private:
-  platform::FramePlacement makePlacement(const PlacementDef& p) const;
+  platform::FramePlacement makePlacement(const PlacementDef& p, std::vector<std::unique_ptr<PlacementData>>& store) const;
 
   std::shared_ptr<const ClipDef> _def;
   std::shared_ptr<LibraryContent> _content;
   std::weak_ptr<const SymbolSpace> _space;
-  platform::TimelinePtr _timeline;
+  mutable platform::TimelinePtr _timeline;
   std::vector<std::string> _bitmaps;  // entries its own placements show
   mutable bool _behaviourReported = false;
 };

@@ -56,10 +56,7 @@ std::string join(const std::vector<std::string>& parts, const char* sep) {
 
 GameLibrary::GameLibrary(Enforcer) : _space(SymbolSpace::create()) {}
 
-GameLibrary::~GameLibrary() {
-  for (auto& l : _loads)
-    if (l->bulk) l->bulk->stop();
-}
+GameLibrary::~GameLibrary() = default;
 
 std::shared_ptr<GameLibrary> GameLibrary::getInstance() {
   auto& slot = instanceSlot();
@@ -407,13 +404,28 @@ platform::DisplayObjectPtr GameLibrary::getRootClip(const std::string& id) {
   return nullptr;
 }
 
-platform::DisplayObjectPtr GameLibrary::getClipByAddress(const std::string& address) {
-  std::string key, symbol;
-  if (!splitAddress(address, key, symbol)) return nullptr;
-  auto it = _libraries.find(key);
+const lib::Library* GameLibrary::_addressed(std::string_view address, std::string& scratch,
+                                            std::string_view& symbol) const {
+  std::string_view text = address;
+  if (text.find(' ') != std::string_view::npos) {
+    scratch = withoutBlanks(text);
+    text = scratch;
+  }
+  size_t colon = text.find(':');
+  if (colon == std::string_view::npos || text.find(':', colon + 1) != std::string_view::npos) return nullptr;
+  auto it = _libraries.find(text.substr(0, colon));
   if (it == _libraries.end()) return nullptr;
+  symbol = text.substr(colon + 1);
+  return it->second.get();
+}
+
+platform::DisplayObjectPtr GameLibrary::getClipByAddress(const std::string& address) {
+  std::string scratch;
+  std::string_view symbol;
+  const lib::Library* library = _addressed(address, scratch, symbol);
+  if (!library) return nullptr;
   try {
-    return it->second->getElement(symbol);
+    return library->elementOf(symbol);
   } catch (...) {
     _traceMiss("getClipByAddress", address);
     return nullptr;
@@ -421,12 +433,12 @@ platform::DisplayObjectPtr GameLibrary::getClipByAddress(const std::string& addr
 }
 
 platform::SoundBuffer::Ptr GameLibrary::getSoundByAddress(const std::string& address) {
-  std::string key, symbol;
-  if (!splitAddress(address, key, symbol)) return nullptr;
-  auto it = _libraries.find(key);
-  if (it == _libraries.end()) return nullptr;
+  std::string scratch;
+  std::string_view symbol;
+  const lib::Library* library = _addressed(address, scratch, symbol);
+  if (!library) return nullptr;
   try {
-    return it->second->getSound(symbol);
+    return library->soundOf(symbol);
   } catch (...) {
     _traceMiss("getSoundByAddress", address);
     return nullptr;
@@ -434,12 +446,12 @@ platform::SoundBuffer::Ptr GameLibrary::getSoundByAddress(const std::string& add
 }
 
 platform::XmlRef GameLibrary::getXMLByAddress(const std::string& address) {
-  std::string key, symbol;
-  if (!splitAddress(address, key, symbol)) return {};
-  auto it = _libraries.find(key);
-  if (it == _libraries.end()) return {};
+  std::string scratch;
+  std::string_view symbol;
+  const lib::Library* library = _addressed(address, scratch, symbol);
+  if (!library) return {};
   try {
-    auto doc = it->second->getXML(symbol);
+    auto doc = library->xmlOf(symbol);
     return doc ? platform::documentElement(doc) : platform::XmlRef{};
   } catch (...) {
     _traceMiss("getXMLByAddress", address);

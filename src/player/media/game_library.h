@@ -134,6 +134,10 @@ class GameLibrary final : public core::IGameLibrary {
   std::optional<std::string> _read(const std::string& path, std::string* error) const;
   std::uint64_t _sizeOf(const std::string& path) const;
   static void _traceMiss(const char* op, const std::string& what);
+  // The library an address names and the symbol part, without copying the address unless it
+  // holds blanks (then into scratch); null when the address is malformed or its library is not
+  // in the library cache.
+  const lib::Library* _addressed(std::string_view address, std::string& scratch, std::string_view& symbol) const;
 
   SymbolSpacePtr _space;
   const platform::GameFolder* _folder = nullptr;
@@ -142,7 +146,7 @@ class GameLibrary final : public core::IGameLibrary {
   Reader _reader;
 
   int _loadCounter = 0;
-  std::map<std::string, std::shared_ptr<lib::Library>> _libraries;       // library cache
+  std::map<std::string, std::shared_ptr<lib::Library>, std::less<>> _libraries;  // library cache
   std::map<std::string, std::shared_ptr<platform::MovieClip>> _rootClips;  // root-clip cache
   std::map<std::string, Cache> _loaded;                                  // loaded table
   std::set<std::string> _pending;                                        // pending table

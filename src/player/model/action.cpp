@@ -1,6 +1,7 @@
 #include "player/model/action.h"
 
 #include <cmath>
+#include <cstring>
 
 #include "platform/trace.h"
 #include "player/model/game_model.h"
@@ -27,6 +28,7 @@ void Action::destroy() {
   _params = {};
   _scriptPending = false;
   _lines.clear();
+  _linesPending = false;
 }
 
 void Action::parse(const XmlRef& element) {
@@ -40,24 +42,18 @@ void Action::_readAction(const XmlRef& element, bool report) {
   _title = {};
   _script = {};
   _params = {};
-  _scriptPending = false;
+  _scriptPending = true;
   _lines.clear();
+  _linesPending = true;
 
   int titles = 0, scripts = 0;
   for (pugi::xml_node c = node.first_child(); c; c = c.next_sibling()) {
     if (c.type() != pugi::node_element) continue;
-    std::string_view name = c.name();
-    if (name == "title") {
+    const char* name = c.name();
+    if (std::strcmp(name, "title") == 0) {
       if (titles++ == 0) _title = XmlRef{element.doc, c};
-    } else if (name == "script") {
-      if (scripts++ == 0) _scriptPending = true;
-    } else if (name == "dialog") {
-      for (pugi::xml_node d = c.first_child(); d; d = d.next_sibling()) {
-        if (d.type() != pugi::node_element || std::string_view(d.name()) != "dia") continue;
-        auto line = std::make_shared<Dialogue>();
-        line->parse(XmlRef{element.doc, d});
-        _lines.push_back(std::move(line));
-      }
+    } else if (std::strcmp(name, "script") == 0) {
+      ++scripts;
     }
   }
   if (!report) return;
@@ -69,6 +65,25 @@ void Action::_readAction(const XmlRef& element, bool report) {
     Trace::warning("[Action] " + ParseContext::describe(node) + " has no script; its script is empty.");
   else if (scripts > 1)
     Trace::warning("[Action] " + ParseContext::describe(node) + " has more than one script; the first is used.");
+}
+
+std::vector<std::shared_ptr<Dialogue>>& Action::_readLines() const {
+  if (!_linesPending) return _lines;
+  _linesPending = false;
+  std::vector<std::shared_ptr<Dialogue>> read;
+  for (pugi::xml_node c = _source.node.first_child(); c; c = c.next_sibling()) {
+    if (!isElement(c, "dialog")) continue;
+    for (pugi::xml_node d = c.first_child(); d; d = d.next_sibling()) {
+      if (!isElement(d, "dia")) continue;
+      auto line = std::make_shared<Dialogue>();
+      line->parse(XmlRef{_source.doc, d});
+      read.push_back(std::move(line));
+    }
+  }
+  // Lines added before the first reading come after the read ones.
+  read.insert(read.end(), _lines.begin(), _lines.end());
+  _lines = std::move(read);
+  return _lines;
 }
 
 void Action::_materialize() {
@@ -83,7 +98,7 @@ void Action::_materialize() {
   bool first = true;
   for (pugi::xml_node c = _script.node.first_child(); c;) {
     pugi::xml_node next = c.next_sibling();
-    if (c.type() == pugi::node_element && std::string_view(c.name()) == "params") {
+    if (isElement(c, "params")) {
       if (first) _params = platform::copyToDocument(c);
       first = false;
       _script.node.remove_child(c);
@@ -117,7 +132,7 @@ std::shared_ptr<Action> Action::clone() {
     copy->_loaded = true;
     return copy;
   }
-  copy->_lines = _lines;
+  copy->_lines = _readLines();
   _materialize();
   if (_script) copy->_script = platform::copyToDocument(_script.node);
   copy->_params = _params;
@@ -125,23 +140,24 @@ std::shared_ptr<Action> Action::clone() {
 }
 
 void Action::addDialogue(std::shared_ptr<Dialogue> line) {
-  if (line) _lines.push_back(std::move(line));
+  if (line) _readLines().push_back(std::move(line));
 }
 
 std::shared_ptr<Dialogue> Action::getRandomDialogue() const {
-  if (_lines.empty()) return nullptr;
-  double place = std::floor(static_cast<double>(_lines.size() - 1) * randomUnit() + 0.5);
+  const auto& lines = _readLines();
+  if (lines.empty()) return nullptr;
+  double place = std::floor(static_cast<double>(lines.size() - 1) * randomUnit() + 0.5);
   std::size_t index = static_cast<std::size_t>(place);
-  if (index >= _lines.size()) index = _lines.size() - 1;
-  return _lines[index];
+  if (index >= lines.size()) index = lines.size() - 1;
+  return lines[index];
 }
 
 void Action::setDialoguePosition(std::optional<platform::Point> point) {
-  for (auto& line : _lines) line->setPosition(point);
+  for (auto& line : _readLines()) line->setPosition(point);
 }
 
 void Action::populateDefaultResponse(std::optional<std::string> responseSetId, bool forcePlayback) {
-  if (!_lines.empty()) return;
+  if (!_readLines().empty()) return;
   const std::string setId = responseSetId ? *responseSetId : _id;
   if (GameModel* game = GameModel::getInstance()) {
     if (auto responses = game->currentResponseModel()) {
@@ -186,7 +202,7 @@ void Action::setWalkTo(const XmlRef& walkToXml, bool isRepeatCall) {
   if (quickExit && isRepeatCall && _script) {
     pugi::xml_node exit;
     for (pugi::xml_node c = _script.node.first_child(); c; c = c.next_sibling())
-      if (c.type() == pugi::node_element && std::string_view(c.name()) == "game" &&
+      if (isElement(c, "game") &&
           utils::XmlUtil::hasAttribute(c, "room"))
         exit = c;
     if (exit) {
@@ -203,42 +219,83 @@ ActionList::ActionList(std::string id) : DataModel(std::move(id)) {}
 
 std::shared_ptr<ActionList> ActionList::create(std::string id) { return std::make_shared<ActionList>(std::move(id)); }
 
-void ActionList::parse(const XmlRef& element) {
-  int index = 0;
+void ActionList::parse(const XmlRef& element, bool report) {
+  if (_entries.empty()) _entries.reserve(4);
   for (pugi::xml_node c = element.node.first_child(); c; c = c.next_sibling()) {
-    if (c.type() != pugi::node_element || std::string_view(c.name()) != "action") continue;
-    auto action = Action::create(c.attribute("id").value(), index++);
-    action->parse(XmlRef{element.doc, c});
-    addAction(std::move(action));
+    if (!isElement(c, "action")) continue;
+    _entries.push_back(Entry{c.attribute("id").value(), XmlRef{element.doc, c}, nullptr});
   }
+  if (report) reportFaults(element.node);
   DataModel::parse(element);
+}
+
+void ActionList::reportFaults(pugi::xml_node element) {
+  for (pugi::xml_node c = element.first_child(); c; c = c.next_sibling()) {
+    if (!isElement(c, "action")) continue;
+    int titles = 0, scripts = 0;
+    for (pugi::xml_node p = c.first_child(); p; p = p.next_sibling()) {
+      if (p.type() != pugi::node_element) continue;
+      const char* name = p.name();
+      titles += std::strcmp(name, "title") == 0;
+      scripts += std::strcmp(name, "script") == 0;
+    }
+    if (titles == 1 && scripts == 1) continue;
+    // What reading the element reports.
+    Action::create(c.attribute("id").value())->_readAction(XmlRef{nullptr, c}, true);
+  }
 }
 
 void ActionList::addAction(std::shared_ptr<Action> action) {
   if (!action) return;
-  if (!action->id().empty()) _byId[action->id()] = action;
-  _actions.push_back(std::move(action));
+  std::string id = action->id();
+  _entries.push_back(Entry{std::move(id), action->source(), std::move(action)});
+}
+
+long ActionList::_find(const std::string& id) const {
+  if (id.empty()) return -1;
+  for (std::size_t i = _entries.size(); i-- > 0;)
+    if (_entries[i].id == id) return static_cast<long>(i);
+  return -1;
+}
+
+const std::shared_ptr<Action>& ActionList::_at(std::size_t index) const {
+  Entry& e = _entries[index];
+  if (!e.action) {
+    e.action = Action::create(e.id, static_cast<int>(index));
+    e.action->_readAction(e.element, false);
+    e.action->_loaded = true;
+  }
+  return e.action;
 }
 
 std::shared_ptr<Action> ActionList::getAction(const std::string& id) const {
-  auto it = _byId.find(id);
-  return it == _byId.end() ? nullptr : it->second;
+  long i = _find(id);
+  return i < 0 ? nullptr : _at(static_cast<std::size_t>(i));
 }
 
 std::shared_ptr<Action> ActionList::getActionAt(int index) const {
-  if (index < 0 || index >= static_cast<int>(_actions.size())) return nullptr;
-  return _actions[static_cast<std::size_t>(index)];
+  if (index < 0 || index >= static_cast<int>(_entries.size())) return nullptr;
+  return _at(static_cast<std::size_t>(index));
 }
 
 std::string ActionList::getTitleAt(int index) const {
-  auto action = getActionAt(index);
-  return action ? action->title() : "";
+  if (index < 0 || index >= static_cast<int>(_entries.size())) return "";
+  const Entry& e = _entries[static_cast<std::size_t>(index)];
+  if (e.action) return e.action->title();
+  return _selectLanguage(firstChildNamed(e.element.node, "title"));
+}
+
+std::vector<std::shared_ptr<Action>> ActionList::actions() const {
+  std::vector<std::shared_ptr<Action>> out;
+  out.reserve(_entries.size());
+  for (std::size_t i = 0; i < _entries.size(); ++i) out.push_back(_at(i));
+  return out;
 }
 
 void ActionList::destroy() {
-  for (auto& a : _actions) a->destroy();
-  _actions.clear();
-  _byId.clear();
+  for (auto& e : _entries)
+    if (e.action) e.action->destroy();
+  _entries.clear();
 }
 
 }  // namespace vintrel::model

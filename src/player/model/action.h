@@ -51,9 +51,9 @@ class Action : public DataModel {
   virtual std::shared_ptr<Action> clone();
 
   void addDialogue(std::shared_ptr<Dialogue> line);
-  int numDialogue() const { return static_cast<int>(_lines.size()); }
+  int numDialogue() const { return static_cast<int>(_readLines().size()); }
   // A new list holding the same line objects in order.
-  std::vector<std::shared_ptr<Dialogue>> getDialogueQueue() const { return _lines; }
+  std::vector<std::shared_ptr<Dialogue>> getDialogueQueue() const { return _readLines(); }
   // None without lines; else the line at round((count - 1) * r), r uniform in [0, 1).
   std::shared_ptr<Dialogue> getRandomDialogue() const;
   // Every line takes the position (none clears it).
@@ -73,11 +73,14 @@ class Action : public DataModel {
   void setWalkTo(const platform::XmlRef& walkToXml, bool isRepeatCall = false);
 
  protected:
+  friend class ActionList;
   // Reads the action parts of an element (shared with the dialogue-tree topics); faults of the
   // element are reported unless it is being read again for a clone.
   void _readAction(const platform::XmlRef& element, bool report = true);
   // Makes the copy of the script from the source when it is still due.
   void _materialize();
+  // The lines, read from the source's `dia` elements when that is still due.
+  std::vector<std::shared_ptr<Dialogue>>& _readLines() const;
 
   int _index;
   platform::XmlRef _title;
@@ -85,7 +88,10 @@ class Action : public DataModel {
   platform::XmlRef _script;
   platform::XmlRef _params;
   bool _scriptPending = false;
-  std::vector<std::shared_ptr<Dialogue>> _lines;
+  // The model's own actions are mostly cloned before they run: their script copy and their line
+  // objects are made on first use.
+  mutable bool _linesPending = false;
+  mutable std::vector<std::shared_ptr<Dialogue>> _lines;
 };
 
 class ActionList : public DataModel {
@@ -94,23 +100,38 @@ class ActionList : public DataModel {
   static std::shared_ptr<ActionList> create(std::string id = "");
 
   // The element's direct `action` children, in document order, with their ids and the indexes
-  // 0, 1, 2, ...
-  void parse(const platform::XmlRef& element) override;
+  // 0, 1, 2, ... (each action model is made when it is first asked for). An action without a
+  // title or script is reported here, with the file being read.
+  void parse(const platform::XmlRef& element) override { parse(element, true); }
+  void parse(const platform::XmlRef& element, bool report);
+  // The trace lines of the element's `action` children that lack their title or script.
+  static void reportFaults(pugi::xml_node element);
   // Appends the action; one with an id also takes the table's entry for it.
   void addAction(std::shared_ptr<Action> action);
+  // Drops every action (a list read again).
+  void clear() { _entries.clear(); }
 
-  bool hasAction(const std::string& id) const { return _byId.count(id) != 0; }
+  // By id: the last action added with that id.
+  bool hasAction(const std::string& id) const { return _find(id) >= 0; }
   std::shared_ptr<Action> getAction(const std::string& id) const;
   std::shared_ptr<Action> getActionAt(int index) const;
   std::string getTitleAt(int index) const;
-  int numActions() const { return static_cast<int>(_actions.size()); }
-  const std::vector<std::shared_ptr<Action>>& actions() const { return _actions; }
+  int numActions() const { return static_cast<int>(_entries.size()); }
+  // Every action, in order.
+  std::vector<std::shared_ptr<Action>> actions() const;
 
   void destroy() override;
 
  private:
-  std::vector<std::shared_ptr<Action>> _actions;
-  std::unordered_map<std::string, std::shared_ptr<Action>> _byId;
+  struct Entry {
+    std::string id;
+    platform::XmlRef element;
+    std::shared_ptr<Action> action;
+  };
+  long _find(const std::string& id) const;
+  const std::shared_ptr<Action>& _at(std::size_t index) const;
+
+  mutable std::vector<Entry> _entries;
 };
 
 }  // namespace vintrel::model

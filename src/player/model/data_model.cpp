@@ -53,7 +53,7 @@ std::string DataModel::_selectLanguage(pugi::xml_node element) {
   if (!element) return "";
   const std::string& key = languageKeySlot();
   if (!key.empty())
-    if (pugi::xml_node child = firstChildNamed(element, key)) return contentText(child);
+    if (pugi::xml_node child = firstChildNamed(element, key.c_str())) return contentText(child);
   pugi::xml_node first = element.first_child();
   return first ? contentText(first) : "";
 }

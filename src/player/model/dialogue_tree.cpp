@@ -74,12 +74,12 @@ std::shared_ptr<DialogueTree> DialogueTree::create(std::string id, const std::sh
 
 void DialogueTree::parse(const XmlRef& element) {
   for (pugi::xml_node t = element.node.first_child(); t; t = t.next_sibling()) {
-    if (t.type() != pugi::node_element || std::string_view(t.name()) != "tier") continue;
+    if (!isElement(t, "tier")) continue;
     auto tier = std::make_shared<DialogueTreeTier>();
     tier->key = t.attribute("key").value();
     tier->id = t.attribute("id").value();
     for (pugi::xml_node p = t.first_child(); p; p = p.next_sibling()) {
-      if (p.type() != pugi::node_element || std::string_view(p.name()) != "topic") continue;
+      if (!isElement(p, "topic")) continue;
       auto topic = getTopicById(p.attribute("id").value(), true);
       topic->parse(XmlRef{element.doc, p});
       tier->topics.push_back(topic);
@@ -102,6 +102,12 @@ void DialogueTree::destroy() {
 std::string DialogueTree::getTierKey(const std::string& tierId, const std::string& defaultKey) const {
   auto it = _tiersById.find(tierId);
   return it == _tiersById.end() ? defaultKey : it->second->key;
+}
+
+std::vector<std::string> DialogueTree::tierKeys() const {
+  std::vector<std::string> keys;
+  for (const auto& [key, tier] : _tiersByKey) keys.push_back(key);
+  return keys;
 }
 
 std::vector<std::shared_ptr<DialogueTreeTopic>> DialogueTree::getTier(const std::string& tierKey) const {

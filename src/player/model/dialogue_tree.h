@@ -85,6 +85,8 @@ class DialogueTree : public DataModel {
   // The tier's topics in document order; an empty list when no tier has that key.
   std::vector<std::shared_ptr<DialogueTreeTopic>> getTier(const std::string& tierKey) const;
   bool containsTierKey(const std::string& key) const { return _tiersByKey.count(key) != 0; }
+  // The keys of every tier, in no particular order.
+  std::vector<std::string> tierKeys() const;
   // The topic registered under the compound key "K_T", else null.
   std::shared_ptr<DialogueTreeTopic> getTopicByKey(const std::string& key) const;
   bool containsTopicKey(const std::string& key) const { return _topicsByKey.count(key) != 0; }

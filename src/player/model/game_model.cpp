@@ -69,9 +69,9 @@ bool GameModel::_check(pugi::xml_node root) {
     if (n > 1) Trace::warning("[GameModel] " + file + ": <global> has more than one <" + dialect + ">; the first is used.");
   }
   for (pugi::xml_node combos = root.first_child(); combos; combos = combos.next_sibling()) {
-    if (std::string_view(combos.name()) != "combos") continue;
+    if (!isElement(combos, "combos")) continue;
     for (pugi::xml_node c = combos.first_child(); c; c = c.next_sibling()) {
-      if (std::string_view(c.name()) != "combo") continue;
+      if (!isElement(c, "combo")) continue;
       int n = countChildrenNamed(c, "action");
       if (n == 0) {
         ParseContext context(file);

@@ -29,7 +29,7 @@ void InventoryCombo::destroy() {
 
 void ComboModelSet::parse(const platform::XmlDocPtr& doc, pugi::xml_node parent) {
   for (pugi::xml_node c = parent.first_child(); c; c = c.next_sibling()) {
-    if (c.type() != pugi::node_element || std::string_view(c.name()) != "combo") continue;
+    if (!isElement(c, "combo")) continue;
     auto combo = getModel(c.attribute("id").value());
     if (!combo) continue;
     combo->parse(platform::XmlRef{doc, c});

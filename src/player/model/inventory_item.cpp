@@ -1,5 +1,7 @@
 #include "player/model/inventory_item.h"
 
+#include <cstring>
+
 #include "platform/trace.h"
 #include "player/model/model_util.h"
 #include "utils/xml_util.h"
@@ -8,7 +10,7 @@ namespace vintrel::model {
 
 using utils::XmlUtil;
 
-InventoryItem::InventoryItem(std::string id) : DataModel(std::move(id)), _actions(ActionList::create(_id)) {}
+InventoryItem::InventoryItem(std::string id) : DataModel(std::move(id)) {}
 
 std::shared_ptr<InventoryItem> InventoryItem::create(std::string id) {
   return std::make_shared<InventoryItem>(std::move(id));
@@ -16,24 +18,41 @@ std::shared_ptr<InventoryItem> InventoryItem::create(std::string id) {
 
 void InventoryItem::parse(const platform::XmlRef& element) {
   pugi::xml_node node = element.node;
-  _asset = std::string(XmlUtil::attributeText(node, "asset"));
-  _frameLabel = std::string(XmlUtil::attributeText(node, "frame"));
-  _hoverFrameLabel = std::string(XmlUtil::attributeText(node, "hover"));
-  // An empty value counts as absent for these two.
-  _bitmapCached = XmlUtil::readFlag(node, "bitmap", true);
-  _autoHitArea = XmlUtil::readFlag(node, "hit", true);
-  int titles = countChildrenNamed(node, "title");
-  _title = platform::XmlRef{element.doc, firstChildNamed(node, "title")};
+  for (pugi::xml_attribute a = node.first_attribute(); a; a = a.next_attribute()) {
+    const char* name = a.name();
+    if (std::strcmp(name, "asset") == 0) _asset = a.value();
+    else if (std::strcmp(name, "frame") == 0) _frameLabel = a.value();
+    else if (std::strcmp(name, "hover") == 0) _hoverFrameLabel = a.value();
+    // An empty value counts as absent for these two.
+    else if (std::strcmp(name, "bitmap") == 0) _bitmapCached = XmlUtil::parseBoolean(a.value(), true);
+    else if (std::strcmp(name, "hit") == 0) _autoHitArea = XmlUtil::parseBoolean(a.value(), true);
+  }
+  int titles = 0;
+  for (pugi::xml_node c = node.first_child(); c; c = c.next_sibling())
+    if (isElement(c, "title") && titles++ == 0) _title = platform::XmlRef{element.doc, c};
   if (titles != 1)
     platform::Trace::warning("[InventoryItem] " + ParseContext::describe(node) +
                              (titles == 0 ? " has no title; its title reads empty."
                                           : " has more than one title; the first is used."));
-  _actions->parse(element);
+  // The actions are read when first asked for; their faults are reported now.
+  _sources.push_back(element);
+  _actions.reset();
+  ActionList::reportFaults(node);
   DataModel::parse(element);
 }
 
+const std::shared_ptr<ActionList>& InventoryItem::actions() const {
+  if (!_actions) {
+    _actions = ActionList::create(_id);
+    for (const auto& source : _sources) _actions->parse(source, false);
+  }
+  return _actions;
+}
+
 void InventoryItem::destroy() {
-  _actions->destroy();
+  if (_actions) _actions->destroy();
+  _actions = ActionList::create(_id);
+  _sources.clear();
   _title = {};
 }
 

@@ -3,6 +3,7 @@
 // how its inventory slot draws it, and its actions (the verb actions by place, "_default" by id).
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "player/model/action.h"
 #include "player/model/data_model.h"
@@ -26,9 +27,10 @@ class InventoryItem : public DataModel {
   const std::string& hoverFrameLabel() const { return _hoverFrameLabel; }
   bool bitmapCached() const { return _bitmapCached; }
   bool autoHitArea() const { return _autoHitArea; }
-  const std::shared_ptr<ActionList>& actions() const { return _actions; }
+  // Read from the item's `action` children when first asked for.
+  const std::shared_ptr<ActionList>& actions() const;
   // The action "_default", or none.
-  std::shared_ptr<Action> defaultAction() const { return _actions->getAction(DEFAULT_ACTION); }
+  std::shared_ptr<Action> defaultAction() const { return actions()->getAction(DEFAULT_ACTION); }
 
  private:
   platform::XmlRef _title;
@@ -37,7 +39,8 @@ class InventoryItem : public DataModel {
   std::string _hoverFrameLabel;
   bool _bitmapCached = true;
   bool _autoHitArea = true;
-  std::shared_ptr<ActionList> _actions;
+  std::vector<platform::XmlRef> _sources;
+  mutable std::shared_ptr<ActionList> _actions;
 };
 
 }  // namespace vintrel::model

@@ -16,23 +16,16 @@ platform::XmlRef newElement(std::string_view name) {
   return platform::XmlRef{doc, node};
 }
 
-namespace {
-bool nameIs(pugi::xml_node n, std::string_view name) {
-  const char* s = n.name();
-  return std::strlen(s) == name.size() && name.compare(s) == 0;
-}
-}  // namespace
-
-pugi::xml_node firstChildNamed(pugi::xml_node parent, std::string_view name) {
+pugi::xml_node firstChildNamed(pugi::xml_node parent, const char* name) {
   for (pugi::xml_node c = parent.first_child(); c; c = c.next_sibling())
-    if (c.type() == pugi::node_element && nameIs(c, name)) return c;
+    if (isElement(c, name)) return c;
   return {};
 }
 
-int countChildrenNamed(pugi::xml_node parent, std::string_view name) {
+int countChildrenNamed(pugi::xml_node parent, const char* name) {
   int n = 0;
   for (pugi::xml_node c = parent.first_child(); c; c = c.next_sibling())
-    if (c.type() == pugi::node_element && nameIs(c, name)) ++n;
+    if (isElement(c, name)) ++n;
   return n;
 }
 

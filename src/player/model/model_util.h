@@ -3,6 +3,7 @@
 // game-state values, the file named in trace lines while a data file is parsed, and the random
 // source and wall clock of the run.
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -16,9 +17,13 @@ namespace vintrel::model {
 // A new standalone document whose root is an empty element of that name.
 platform::XmlRef newElement(std::string_view name);
 
+// The node is an element of that name.
+inline bool isElement(pugi::xml_node node, const char* name) {
+  return node.type() == pugi::node_element && std::strcmp(node.name(), name) == 0;
+}
 // The first child element of that name (null when none) and how many there are.
-pugi::xml_node firstChildNamed(pugi::xml_node parent, std::string_view name);
-int countChildrenNamed(pugi::xml_node parent, std::string_view name);
+pugi::xml_node firstChildNamed(pugi::xml_node parent, const char* name);
+int countChildrenNamed(pugi::xml_node parent, const char* name);
 // True when the element has at least one child element.
 bool hasChildElements(pugi::xml_node node);
 

@@ -78,6 +78,7 @@ class Room : public DataModel {
   // Creates an empty tree for an id the room does not have.
   std::shared_ptr<DialogueTree> getTree(const std::string& id) { return _trees.getModel(id); }
   bool hasTree(const std::string& id) const { return _trees.contains(id); }
+  const std::vector<std::shared_ptr<DialogueTree>>& trees() const { return _trees.contents(); }
   // Null (nothing created) for an id the room does not have.
   std::shared_ptr<Script> getScript(const std::string& id) { return _scripts.getModel(id, false); }
   bool hasScript(const std::string& id) const { return _scripts.contains(id); }

@@ -39,9 +39,9 @@ void RoomLayer::parse(const XmlRef& element) {
   utils::XmlUtil::parseAttributes(node, fields);
   _data.id = _id;
   for (pugi::xml_node states = node.first_child(); states; states = states.next_sibling()) {
-    if (states.type() != pugi::node_element || std::string_view(states.name()) != "states") continue;
+    if (!isElement(states, "states")) continue;
     for (pugi::xml_node s = states.first_child(); s; s = s.next_sibling()) {
-      if (s.type() != pugi::node_element || std::string_view(s.name()) != "state") continue;
+      if (!isElement(s, "state")) continue;
       std::string id = s.attribute("id").value();
       auto state = getState(id);
       auto place = std::find(_order.begin(), _order.end(), id);

@@ -1,6 +1,7 @@
 #include "player/model/room_layer_state.h"
 
-#include <unordered_map>
+#include <array>
+#include <cstring>
 #include <variant>
 
 #include "platform/trace.h"
@@ -21,15 +22,33 @@ using MemberPtr = std::variant<std::int32_t RoomLayerStateData::*, double RoomLa
                                std::string RoomLayerStateData::*, bool RoomLayerStateData::*,
                                std::uint32_t RoomLayerStateData::*>;
 
-// File attribute to the record field it fills.
-const std::unordered_map<std::string_view, MemberPtr>& attributeTable() {
-  static const std::unordered_map<std::string_view, MemberPtr> table = [] {
-    std::unordered_map<std::string_view, MemberPtr> t;
-#define VINTREL_STATE_MEMBER(T, name, setter, attr, def, front) t.emplace(attr, MemberPtr(&RoomLayerStateData::name));
+// File attribute to the record field it fills, bucketed by the attribute's first character.
+class AttributeTable {
+ public:
+  AttributeTable() {
+#define VINTREL_STATE_MEMBER(T, name, setter, attr, def, front) add(attr, MemberPtr(&RoomLayerStateData::name));
     VINTREL_LAYER_STATE_PROPERTIES(VINTREL_STATE_MEMBER)
 #undef VINTREL_STATE_MEMBER
-    return t;
-  }();
+  }
+  const MemberPtr* find(const char* name) const {
+    const std::size_t length = std::strlen(name);
+    if (length == 0 || length >= kMaxLength) return nullptr;
+    for (const auto& [attr, member] : buckets_[slot(name, length)])
+      if (std::memcmp(attr, name, length) == 0) return &member;
+    return nullptr;
+  }
+
+ private:
+  static constexpr std::size_t kMaxLength = 16;
+  static std::size_t slot(const char* name, std::size_t length) {
+    return (static_cast<unsigned char>(name[0]) & 0x7F) * kMaxLength + length;
+  }
+  void add(const char* attr, MemberPtr member) { buckets_[slot(attr, std::strlen(attr))].emplace_back(attr, member); }
+  std::array<std::vector<std::pair<const char*, MemberPtr>>, 128 * kMaxLength> buckets_;
+};
+
+const AttributeTable& attributeTable() {
+  static const AttributeTable table;
   return table;
 }
 
@@ -49,10 +68,7 @@ T frontOr(T stored) {
 }  // namespace
 
 RoomLayerState::RoomLayerState(std::string id, std::weak_ptr<RoomLayer> layer)
-    : DataModel(std::move(id)),
-      _layer(std::move(layer)),
-      _actions(ActionList::create()),
-      _itemActions(ActionList::create()) {}
+    : DataModel(std::move(id)), _layer(std::move(layer)) {}
 
 std::shared_ptr<RoomLayerState> RoomLayerState::create(std::string id, const std::shared_ptr<RoomLayer>& layer) {
   auto state = std::make_shared<RoomLayerState>(std::move(id), layer);
@@ -82,27 +98,30 @@ void RoomLayerState::parse(const XmlRef& element) {
   const auto& table = attributeTable();
   auto readAttributes = [&](pugi::xml_node from) {
     for (pugi::xml_attribute a = from.first_attribute(); a; a = a.next_attribute()) {
-      auto it = table.find(a.name());
-      if (it == table.end()) continue;
-      std::visit([&](auto member) { XmlUtil::assignField(&(_data.*member), a.value()); }, it->second);
+      const MemberPtr* field = table.find(a.name());
+      if (!field) continue;
+      std::visit([&](auto member) { XmlUtil::assignField(&(_data.*member), a.value()); }, *field);
     }
   };
   readAttributes(node);
   pugi::xml_node title, actions, items, vars;
   for (pugi::xml_node c = node.first_child(); c; c = c.next_sibling()) {
     if (c.type() != pugi::node_element) continue;
-    std::string_view name = c.name();
-    if (name == "param") readAttributes(c);
-    else if (name == "title" && !title) title = c;
-    else if (name == "actions" && !actions) actions = c;
-    else if (name == "items" && !items) items = c;
-    else if (name == "vars" && !vars) vars = c;
+    const char* name = c.name();
+    if (std::strcmp(name, "param") == 0) readAttributes(c);
+    else if (!title && std::strcmp(name, "title") == 0) title = c;
+    else if (!actions && std::strcmp(name, "actions") == 0) actions = c;
+    else if (!items && std::strcmp(name, "items") == 0) items = c;
+    else if (!vars && std::strcmp(name, "vars") == 0) vars = c;
   }
   _title = XmlRef{element.doc, title};
-  _actions = ActionList::create();
-  if (actions) _actions->parse(XmlRef{element.doc, actions});
-  _itemActions = ActionList::create();
-  if (items) _itemActions->parse(XmlRef{element.doc, items});
+  // The action lists are read when first asked for; faults of their actions are reported now.
+  _actionsElement = actions ? XmlRef{element.doc, actions} : XmlRef{};
+  _itemsElement = items ? XmlRef{element.doc, items} : XmlRef{};
+  _actions.reset();
+  _itemActions.reset();
+  ActionList::reportFaults(actions);
+  ActionList::reportFaults(items);
   _vars = vars ? XmlRef{element.doc, vars} : XmlRef{};
   if (!title || !actions || !items || !vars) {
     std::string missing;
@@ -114,9 +133,27 @@ void RoomLayerState::parse(const XmlRef& element) {
   DataModel::parse(element);
 }
 
+const std::shared_ptr<ActionList>& RoomLayerState::actions() const {
+  if (!_actions) {
+    _actions = ActionList::create();
+    if (_actionsElement) _actions->parse(_actionsElement, false);
+  }
+  return _actions;
+}
+
+const std::shared_ptr<ActionList>& RoomLayerState::itemActions() const {
+  if (!_itemActions) {
+    _itemActions = ActionList::create();
+    if (_itemsElement) _itemActions->parse(_itemsElement, false);
+  }
+  return _itemActions;
+}
+
 void RoomLayerState::destroy() {
-  _actions->destroy();
-  _itemActions->destroy();
+  if (_actions) _actions->destroy();
+  if (_itemActions) _itemActions->destroy();
+  _actionsElement = {};
+  _itemsElement = {};
   _title = {};
   _vars = {};
   _cache = fileio::Cache();

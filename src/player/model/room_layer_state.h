@@ -118,8 +118,9 @@ class RoomLayerState : public DataModel {
   void setIndex(int index) { _index = index; }
   // The title in the current language; "" without one.
   std::string title() const { return _selectLanguage(_title.node); }
-  const std::shared_ptr<ActionList>& actions() const { return _actions; }
-  const std::shared_ptr<ActionList>& itemActions() const { return _itemActions; }
+  // Made from the state's `actions` and `items` children when first asked for.
+  const std::shared_ptr<ActionList>& actions() const;
+  const std::shared_ptr<ActionList>& itemActions() const;
   // A fresh copy of the `vars` element on every call; none for a state without one.
   platform::XmlRef actionProps() const;
   const RoomLayerStateData& fileData() const { return _data; }
@@ -146,8 +147,10 @@ class RoomLayerState : public DataModel {
   RoomLayerStateData _data;
   platform::XmlRef _title;
   platform::XmlRef _vars;
-  std::shared_ptr<ActionList> _actions;
-  std::shared_ptr<ActionList> _itemActions;
+  platform::XmlRef _actionsElement;
+  platform::XmlRef _itemsElement;
+  mutable std::shared_ptr<ActionList> _actions;
+  mutable std::shared_ptr<ActionList> _itemActions;
 };
 
 }  // namespace vintrel::model

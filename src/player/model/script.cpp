@@ -14,11 +14,11 @@ platform::XmlRef parseParams(pugi::xml_node element, const ParamTable& table) {
   if (!element) return {};
   // The last value of each name, longest names first so that "@ab" is never read as "@a" + "b".
   std::vector<std::pair<std::string, std::string>> params;
-  for (const auto& [name, value] : table) {
-    if (name.empty()) continue;
-    auto it = std::find_if(params.begin(), params.end(), [&](const auto& p) { return p.first == name; });
-    if (it != params.end()) it->second = value;
-    else params.emplace_back(name, value);
+  for (const auto& entry : table) {
+    if (entry.first.empty()) continue;
+    auto it = std::find_if(params.begin(), params.end(), [&](const auto& p) { return p.first == entry.first; });
+    if (it != params.end()) it->second = entry.second;
+    else params.emplace_back(entry.first, entry.second);
   }
   std::stable_sort(params.begin(), params.end(),
                    [](const auto& a, const auto& b) { return a.first.size() > b.first.size(); });

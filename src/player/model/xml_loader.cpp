@@ -94,6 +94,12 @@ void XMLLoader::_read() {
     _error = path + " could not be read";
     return;
   }
+  if (utils::isPlainDataText(*text)) {
+    // The parser takes the byte-order mark itself: no copy of the text is needed.
+    _data = platform::parseMarkup(*text);
+    if (!_data) _error = path + " is not well-formed markup";
+    return;
+  }
   std::optional<std::string> plain = utils::decodeDataText(*text, SystemParams::cipherKey);
   if (!plain) {
     _error = path + " could not be deciphered";

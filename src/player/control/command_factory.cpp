@@ -1,0 +1,157 @@
+#include "player/control/command_factory.h"
+
+#include <exception>
+#include <stdexcept>
+#include <string>
+#include <unordered_map>
+
+#include "platform/trace.h"
+#include "player/control/command.h"
+#include "player/control/command_name.h"
+#include "player/control/flow_controls.h"
+#include "player/control/logic_controls.h"
+#include "player/control/process.h"
+#include "player/control/unbuilt_control.h"
+#include "player/core/igame_debugger.h"
+#include "player/registry.h"
+
+namespace vintrel::control {
+
+namespace {
+
+struct Entry {
+  std::string handler;
+  CommandFactory::Maker make;
+  bool built = false;
+};
+
+struct NameHash {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+};
+
+using Table = std::unordered_map<std::string, Entry, NameHash, std::equal_to<>>;
+
+template <class T>
+Entry built(const char* handler) {
+  return Entry{handler, [] { return std::static_pointer_cast<ProcessCommand>(std::make_shared<T>()); }, true};
+}
+
+Entry unbuilt(const char* handler) {
+  std::string name = handler;
+  return Entry{name, [name] { return std::static_pointer_cast<ProcessCommand>(std::make_shared<UnbuiltControl>(name)); },
+               false};
+}
+
+Table defaultTable() {
+  using N = CommandName;
+  Table t;
+  t[N::CACHE] = built<CacheControl>("CacheControl");
+  t[N::CONTEXT] = unbuilt("ContextControl");
+  t[N::CURSOR] = unbuilt("CursorControl");
+  t[N::CURTAIN] = unbuilt("CurtainControl");
+  t[N::DATA] = unbuilt("DataControl");
+  t[N::DEBUG] = built<DebugControl>("DebugControl");
+  t[N::DIALOGUE] = unbuilt("DialogueControl");
+  t[N::SIGNAL] = built<SignalControl>("SignalControl");
+  t[N::GAME] = unbuilt("GameControl");
+  t[N::KEYBOARD] = unbuilt("KeyboardControl");
+  t[N::INVENTORY] = unbuilt("InventoryControl");
+  t[N::LAYER] = unbuilt("LayerControl");
+  t[N::LAYER_BLEND] = unbuilt("LayerBlendControl");
+  t[N::LAYER_SPRITE] = unbuilt("LayerSpriteControl");
+  t[N::LAYER_STATE] = unbuilt("LayerStateControl");
+  t[N::LAYER_TWEEN] = unbuilt("LayerTweenControl");
+  t[N::LIBRARY] = unbuilt("LibraryControl");
+  t[N::LOGIC] = built<LogicControl>("LogicControl");
+  t[N::MENU] = unbuilt("MenuControl");
+  t[N::METHODOLOGY] = built<MethodControl>("MethodControl");
+  t[N::NET] = built<NetControl>("NetControl");
+  t[N::PROCESS] = built<ProcessControl>("ProcessControl");
+  t[N::PUPPET] = unbuilt("PuppetControl");
+  t[N::PUPPET_TWEEN] = unbuilt("PuppetTweenControl");
+  t[N::ROOM] = unbuilt("RoomControl");
+  t[N::SCRIPT] = built<ScriptControl>("ScriptControl");
+  t[N::SCRIPT_PARSE] = built<ScriptParseControl>("ScriptParseControl");
+  t[N::SCROLL] = unbuilt("ScrollControl");
+  t[N::SKIP] = built<SkipControl>("SkipControl");
+  t[N::SOUND] = unbuilt("SoundControl");
+  t[N::TREE] = unbuilt("TreeControl");
+  t[N::UI] = unbuilt("UIControl");
+  t[N::WAIT] = built<WaitControl>("WaitControl");
+  return t;
+}
+
+Table& table() {
+  static Table t = defaultTable();
+  return t;
+}
+
+const Entry* find(std::string_view name) {
+  const Table& t = table();
+  auto it = t.find(name);
+  return it == t.end() || !it->second.make ? nullptr : &it->second;
+}
+
+void reportFailure(std::string_view name, const std::shared_ptr<Process>& process) {
+  std::string line = "[CommandFactory] Error while trying to create command \"";
+  line += name;
+  line += "\"";
+  platform::Trace::debug(line);
+  core::IGameDebugger* console = process ? process->gameDebug() : nullptr;
+  if (!console)
+    if (Registry* r = Registry::current()) console = r->debug();
+  if (console) console->echo(line);
+}
+
+}  // namespace
+
+std::shared_ptr<ProcessCommand> CommandFactory::create(const platform::XmlRef& element,
+                                                       const std::shared_ptr<Process>& process) {
+  if (!element.node || element.node.type() != pugi::node_element) return nullptr;
+  const std::string_view name = element.node.name();
+  const Entry* entry = find(name);
+  if (!entry) return nullptr;
+  try {
+    std::shared_ptr<ProcessCommand> cmd = entry->make();
+    if (!cmd) throw std::runtime_error("no handler");
+    cmd->init(element, process);
+    return cmd;
+  } catch (...) {
+    reportFailure(name, process);
+    return nullptr;
+  }
+}
+
+std::string CommandFactory::handlerName(std::string_view element) {
+  const Entry* e = find(element);
+  return e ? e->handler : std::string();
+}
+
+bool CommandFactory::isBuilt(std::string_view element) {
+  const Entry* e = find(element);
+  return e && e->built;
+}
+
+std::vector<std::string> CommandFactory::unbuiltElements() {
+  std::vector<std::string> out;
+  for (std::string_view name : CommandName::ALL) {
+    const Entry* e = find(name);
+    if (e && !e->built) out.emplace_back(name);
+  }
+  return out;
+}
+
+void CommandFactory::setHandler(std::string_view element, std::string handlerClass, Maker maker, bool isBuilt) {
+  Table& t = table();
+  if (!maker) {
+    auto it = t.find(element);
+    if (it != t.end()) t.erase(it);
+    return;
+  }
+  t[std::string(element)] = Entry{std::move(handlerClass), std::move(maker), isBuilt};
+}
+
+void CommandFactory::restoreDefaults() { table() = defaultTable(); }
+
+}  // namespace vintrel::control

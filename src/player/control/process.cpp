@@ -1,0 +1,399 @@
+#include "player/control/process.h"
+
+#include <exception>
+#include <utility>
+
+#include "platform/input_events.h"
+#include "platform/stage.h"
+#include "platform/trace.h"
+#include "player/control/command_factory.h"
+#include "player/core/igame_system.h"
+#include "player/model/action.h"
+#include "player/registry.h"
+
+namespace vintrel::control {
+
+using platform::Trace;
+
+namespace {
+
+// How many process runs are nested inside one another on the call stack right now.
+int g_runDepth = 0;
+
+struct RunDepth {
+  RunDepth() { ++g_runDepth; }
+  ~RunDepth() { --g_runDepth; }
+  RunDepth(const RunDepth&) = delete;
+  RunDepth& operator=(const RunDepth&) = delete;
+};
+
+std::shared_ptr<Process> asProcess(const std::shared_ptr<platform::EventDispatcher>& p) {
+  return std::static_pointer_cast<Process>(p);
+}
+
+}  // namespace
+
+// --- Process: statics
+
+std::shared_ptr<Process> Process::create(const std::shared_ptr<model::Action>& action, bool branch, bool orphan) {
+  return ProcessManager::current().create(action, branch, orphan);
+}
+
+std::shared_ptr<Process> Process::createXML(const platform::XmlRef& script, bool branch, bool orphan) {
+  return ProcessManager::current().createXML(script, branch, orphan);
+}
+
+void Process::clearTrunk() { ProcessManager::current().clearTrunk(); }
+void Process::clear(const Process* exclude) { ProcessManager::current().clear(exclude); }
+void Process::skipAll(bool all) { ProcessManager::current().skip(all); }
+void Process::pauseAll() { ProcessManager::current().pause(); }
+void Process::playAll() { ProcessManager::current().play(); }
+
+// --- Process
+
+Process::Process(Enforcer, ProcessManager& manager, std::string id, std::uint64_t serial, bool orphan)
+    : _manager(&manager), _id(std::move(id)), _serial(serial), _orphan(orphan) {}
+
+Process::~Process() {
+  // Normally destroyed before the last reference goes; release what is left without the manager.
+  _destroyed = true;
+  if (_active) {
+    auto cmd = std::move(_active);
+    cmd->_listener = nullptr;
+    cmd->stop();
+    cmd->destroy();
+  }
+  for (auto& cmd : _queue) cmd->destroy();
+}
+
+bool Process::isTrunk() const { return !_destroyed && _manager && _manager->_trunkId == _id; }
+
+Command* Process::activeCommand() const { return _active.get(); }
+
+void Process::addScript(const platform::XmlRef& element, bool stack) {
+  if (_destroyed || !element) return;
+  const int depth = stack ? _currentDepth + 1 : 0;
+  if (depth > kMaxNesting) {
+    Trace::warning(NESTING_TOO_DEEP);
+    return;
+  }
+  std::shared_ptr<Process> self = asProcess(shared_from_this());
+  std::vector<std::shared_ptr<ProcessCommand>> block;
+  auto add = [&](std::shared_ptr<ProcessCommand> cmd) {
+    if (!cmd) return;
+    cmd->_depth = depth;
+    if (stack) block.push_back(std::move(cmd));
+    else _queue.push_back(std::move(cmd));
+  };
+  add(CommandFactory::create(element, self));
+  for (pugi::xml_node child = element.node.first_child(); child; child = child.next_sibling()) {
+    if (child.type() != pugi::node_element) continue;
+    add(CommandFactory::create(platform::XmlRef{element.doc, child}, self));
+  }
+  if (_destroyed) {
+    for (auto& cmd : block) cmd->destroy();
+    purgeQueue();
+    return;
+  }
+  if (stack) _queue.insert(_queue.begin(), std::make_move_iterator(block.begin()), std::make_move_iterator(block.end()));
+}
+
+void Process::purgeQueue() {
+  std::deque<std::shared_ptr<ProcessCommand>> queue = std::move(_queue);
+  _queue.clear();
+  for (auto& cmd : queue) cmd->destroy();
+}
+
+void Process::_run() { _runQueue(); }
+
+void Process::_runQueue() {
+  if (_destroyed || _skipping) return;
+  // A completion inside a command's call: the loop below goes on once that call returns.
+  if (_running) return;
+  std::shared_ptr<platform::EventDispatcher> keep = shared_from_this();
+  if (_manager && !_manager->alive()) {
+    destroy();
+    return;
+  }
+  if (g_runDepth >= kMaxNesting) {
+    Trace::warning(NESTING_TOO_DEEP);
+    destroy();
+    return;
+  }
+  {
+    RunDepth depth;
+    _running = true;
+    while (!_destroyed && !_active && !_skipping && !_queue.empty()) {
+      std::shared_ptr<ProcessCommand> cmd = std::move(_queue.front());
+      _queue.pop_front();
+      _active = cmd;
+      cmd->_listener = this;
+      _currentDepth = cmd->_depth;
+      try {
+        cmd->call();
+      } catch (const std::exception& e) {
+        Trace::error(cmd->toString() + " failed: " + e.what());
+        if (_active == cmd) _letGoActive();
+      } catch (...) {
+        Trace::error(cmd->toString() + " failed.");
+        if (_active == cmd) _letGoActive();
+      }
+    }
+    _running = false;
+  }
+  if (!_destroyed && !_active && !_skipping && _queue.empty()) {
+    // The end of the script.
+    _complete();
+    destroy();
+  }
+}
+
+void Process::_onCommandComplete(Command& command) {
+  if (_destroyed || _active.get() != &command) return;
+  // The skip walk decides what runs next.
+  if (_skipping) return;
+  _letGoActive();
+  _runQueue();
+}
+
+void Process::_letGoActive() {
+  if (!_active) return;
+  std::shared_ptr<ProcessCommand> cmd = std::move(_active);
+  _active.reset();
+  cmd->_listener = nullptr;
+  cmd->stop();
+  cmd->destroy();
+}
+
+void Process::skip() {
+  if (_destroyed || _skipping) return;
+  std::shared_ptr<platform::EventDispatcher> keep = shared_from_this();
+  _skipping = true;
+  if (_active) {
+    std::shared_ptr<ProcessCommand> active = _active;
+    _currentDepth = active->_depth;
+    active->skip();
+    if (_destroyed) return;
+  }
+  while (!_queue.empty()) {
+    std::shared_ptr<ProcessCommand> cmd = std::move(_queue.front());
+    _queue.pop_front();
+    _currentDepth = cmd->_depth;
+    cmd->skip();
+    const bool closing = cmd->breakPoint();
+    cmd->destroy();
+    if (_destroyed) return;
+    if (closing) {
+      _skipping = false;
+      _letGoActive();
+      _runQueue();
+      return;
+    }
+  }
+  _skipping = false;
+  destroy();
+}
+
+void Process::stop() {
+  if (_active) _active->stop();
+}
+
+void Process::resume() {
+  if (_active) _active->resume();
+}
+
+void Process::destroy() {
+  if (_destroyed) return;
+  std::shared_ptr<platform::EventDispatcher> keep = weak_from_this().lock();
+  _destroyed = true;
+  _armSkipKey(false);
+  _letGoActive();
+  purgeQueue();
+  _endScript = {};
+  _dialogue.clear();
+  if (_manager) _manager->_unregister(*this);
+  Command::destroy();
+}
+
+void Process::setEndScript(const std::vector<platform::XmlRef>& commands, bool skip) {
+  if (_destroyed) return;
+  auto doc = std::make_shared<pugi::xml_document>();
+  pugi::xml_node root = doc->append_child("script");
+  for (const auto& c : commands)
+    if (c.node) root.append_copy(c.node);
+  _endScript = platform::XmlRef{doc, root};
+  _armSkipKey(skip);
+}
+
+void Process::callEndScript() {
+  if (_destroyed || !_endScript) return;
+  _armSkipKey(false);
+  _letGoActive();
+  purgeQueue();
+  addScript(_endScript);
+  _runQueue();
+}
+
+void Process::_armSkipKey(bool arm) {
+  _skipKey.reset();
+  if (!arm) return;
+  platform::Stage* s = stage();
+  if (!s) return;
+  std::weak_ptr<platform::EventDispatcher> weak = weak_from_this();
+  _skipKey = s->subscribe(platform::KeyboardEvent::KEY_DOWN, [weak](platform::Event& e) {
+    auto self = weak.lock();
+    auto* key = e.as<platform::KeyboardEvent>();
+    if (!self || !key) return;
+    auto* p = static_cast<Process*>(self.get());
+    core::IGameSystem* system = p->gameSystem();
+    const unsigned code = system ? system->skipKeyCode() : 9u;
+    if (key->keyCode == code) p->callEndScript();
+  });
+}
+
+// --- ProcessManager
+
+namespace {
+
+struct ManagerSlot {
+  const Registry* registry;
+  std::weak_ptr<const void> lifetime;
+  std::unique_ptr<ProcessManager> manager;
+};
+
+std::vector<ManagerSlot>& managerSlots() {
+  static std::vector<ManagerSlot> slots;
+  return slots;
+}
+
+}  // namespace
+
+ProcessManager& ProcessManager::current() {
+  auto& slots = managerSlots();
+  // The managers of registries that are gone go with them.
+  std::vector<std::unique_ptr<ProcessManager>> stale;
+  for (auto it = slots.begin(); it != slots.end();) {
+    if (it->registry && it->lifetime.expired()) {
+      stale.push_back(std::move(it->manager));
+      it = slots.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  stale.clear();
+  const Registry* reg = Registry::current();
+  for (auto& slot : managerSlots())
+    if (slot.registry == reg) return *slot.manager;
+  ManagerSlot slot{reg, reg ? reg->lifetime() : std::weak_ptr<const void>{}, std::make_unique<ProcessManager>()};
+  slot.manager->_lifetime = slot.lifetime;
+  slot.manager->_bound = reg != nullptr;
+  managerSlots().push_back(std::move(slot));
+  return *managerSlots().back().manager;
+}
+
+ProcessManager::~ProcessManager() { reset(); }
+
+std::shared_ptr<Process> ProcessManager::_build(bool branch, bool orphan) {
+  const std::uint64_t serial = _counter++;
+  std::string id = "p" + std::to_string(serial);
+  if (!branch) {
+    clearTrunk();
+    _trunkId = id;
+  }
+  return std::make_shared<Process>(Process::Enforcer{}, *this, std::move(id), serial, orphan);
+}
+
+void ProcessManager::_start(const std::shared_ptr<Process>& process) {
+  if (process->destroyed()) return;
+  _table[process->_serial] = process;
+  process->call();
+}
+
+std::shared_ptr<Process> ProcessManager::create(const std::shared_ptr<model::Action>& action, bool branch,
+                                                bool orphan) {
+  std::shared_ptr<Process> p = _build(branch, orphan);
+  if (action) {
+    p->_dialogue = action->getDialogueQueue();
+    p->addScript(action->script());
+  }
+  _start(p);
+  return p;
+}
+
+std::shared_ptr<Process> ProcessManager::createXML(const platform::XmlRef& script, bool branch, bool orphan) {
+  std::shared_ptr<Process> p = _build(branch, orphan);
+  p->addScript(script);
+  _start(p);
+  return p;
+}
+
+void ProcessManager::clearTrunk() {
+  if (std::shared_ptr<Process> t = trunk()) t->destroy();
+  _trunkId.clear();
+}
+
+void ProcessManager::clear(const Process* exclude) {
+  for (auto& p : _snapshot())
+    if (p.get() != exclude && !p->orphan() && !p->destroyed()) p->destroy();
+}
+
+void ProcessManager::skip(bool all) {
+  if (!all) {
+    if (std::shared_ptr<Process> t = trunk()) t->skip();
+    return;
+  }
+  for (auto& p : _snapshot())
+    if (!p->destroyed()) p->skip();
+}
+
+void ProcessManager::pause() {
+  for (auto& p : _snapshot())
+    if (!p->destroyed()) p->stop();
+}
+
+void ProcessManager::play() {
+  for (auto& p : _snapshot())
+    if (!p->destroyed()) p->resume();
+}
+
+std::shared_ptr<Process> ProcessManager::get(const std::string& id) const {
+  if (id.size() < 2 || id[0] != 'p') return nullptr;
+  for (const auto& [serial, p] : _table)
+    if (p->id() == id) return p;
+  return nullptr;
+}
+
+std::shared_ptr<Process> ProcessManager::trunk() const { return _trunkId.empty() ? nullptr : get(_trunkId); }
+
+std::vector<std::string> ProcessManager::ids() const {
+  std::vector<std::string> out;
+  out.reserve(_table.size());
+  for (const auto& [serial, p] : _table) out.push_back(p->id());
+  return out;
+}
+
+void ProcessManager::reset() {
+  for (auto& p : _snapshot()) p->destroy();
+  _table.clear();
+  _trunkId.clear();
+  _counter = 0;
+}
+
+void ProcessManager::_unregister(Process& process) {
+  auto it = _table.find(process._serial);
+  if (it != _table.end() && it->second.get() == &process) {
+    // Keep the process alive until this call has returned to it.
+    std::shared_ptr<Process> keep = std::move(it->second);
+    _table.erase(it);
+  }
+  if (_trunkId == process.id()) _trunkId.clear();
+}
+
+std::vector<std::shared_ptr<Process>> ProcessManager::_snapshot() const {
+  std::vector<std::shared_ptr<Process>> out;
+  out.reserve(_table.size());
+  for (const auto& [serial, p] : _table) out.push_back(p);
+  return out;
+}
+
+}  // namespace vintrel::control

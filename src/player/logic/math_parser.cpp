@@ -1,0 +1,299 @@
+#include "player/logic/math_parser.h"
+
+#include <cmath>
+#include <limits>
+
+#include "platform/trace.h"
+#include "player/model/model_util.h"
+#include "utils/convert.h"
+
+namespace vintrel::logic {
+
+namespace {
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kE = 2.718281828459045;
+constexpr double kPI = 3.141592653589793;
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+bool startsWith(std::string_view text, std::size_t pos, std::string_view word) {
+  return text.size() - pos >= word.size() && text.compare(pos, word.size(), word) == 0;
+}
+
+// Base priorities of the operators, by their index in the two-argument table.
+int operatorPriority(int index) {
+  switch (index) {
+    case MathParser::ADD:
+    case MathParser::SUBTRACT: return 0;
+    case MathParser::MULTIPLY: return 1;
+    case MathParser::DIVIDE:
+    case MathParser::MODULO: return 2;
+    default: return 3;
+  }
+}
+
+int operatorIndex(char c) {
+  switch (c) {
+    case '+': return MathParser::ADD;
+    case '-': return MathParser::SUBTRACT;
+    case '*': return MathParser::MULTIPLY;
+    case '/': return MathParser::DIVIDE;
+    case '%': return MathParser::MODULO;
+    case '^': return MathParser::POWER;
+    default: return -1;
+  }
+}
+
+// Halves upward: 2.5 gives 3, -2.5 gives -2.
+double roundHalfUp(double x) {
+  if (!std::isfinite(x)) return x;
+  double r = std::floor(x);
+  return x - r >= 0.5 ? r + 1 : r;
+}
+
+// 1 for 0 <= n < 2, the factorial for whole n >= 2 (an infinity once it overflows), NaN for a
+// negative or fractional n.
+double factorial(double n) {
+  if (std::isnan(n) || n < 0) return kNaN;
+  if (std::isinf(n)) return n;
+  if (n != std::floor(n)) return kNaN;
+  if (n > 170) return std::numeric_limits<double>::infinity();
+  double product = 1;
+  for (double k = 2; k <= n; ++k) product *= k;
+  return product;
+}
+
+// Powers as the scripting language takes them: a NaN exponent, or a base of magnitude 1 with an
+// infinite exponent, gives NaN.
+double power(double base, double exponent) {
+  if (std::isnan(exponent)) return kNaN;
+  if (std::isinf(exponent) && std::fabs(base) == 1) return kNaN;
+  return std::pow(base, exponent);
+}
+
+}  // namespace
+
+MathParser::MathParser(Random random) : _randomSource(std::move(random)) {}
+
+void MathParser::setRandom(Random random) { _randomSource = std::move(random); }
+
+double MathParser::_random() const { return _randomSource ? _randomSource() : model::randomUnit(); }
+
+const std::vector<std::string_view>& MathParser::functions1() {
+  static const std::vector<std::string_view> names = {"sin",  "cos", "tan",  "asin",  "acos",  "atan",   "sqrt",
+                                                      "log",  "abs", "ceil", "floor", "round", "random", "fac"};
+  return names;
+}
+
+const std::vector<std::string_view>& MathParser::functions2() {
+  static const std::vector<std::string_view> names = {"min", "max", "pyt", "+", "-", "*", "/", "%", "^"};
+  return names;
+}
+
+void MathParser::_error(std::size_t column, const std::string& message) {
+  _success = false;
+  const std::string& text = _random() < ALTERNATIVE_CHANCE ? std::string(ALTERNATIVE_MESSAGE) : message;
+  _errormsg = "parse error [column " + std::to_string(column) + "]: " + text;
+  platform::Trace::warning(_errormsg);
+}
+
+void MathParser::_pushOperator(const MathToken& token) {
+  while (!_stack.empty() && _stack.back().priority >= token.priority) {
+    _output.push_back(_stack.back());
+    _stack.pop_back();
+  }
+  _stack.push_back(token);
+}
+
+std::vector<MathToken> MathParser::parse(std::string_view expression) {
+  _text = expression;
+  _pos = 0;
+  _offset = 0;
+  _success = true;
+  _errormsg.clear();
+  _output.clear();
+  _stack.clear();
+
+  auto fail = [this](std::size_t column, const std::string& message) {
+    _error(column, message);
+    _output.clear();
+    _stack.clear();
+    return std::vector<MathToken>();
+  };
+
+  const std::size_t n = _text.size();
+  Expect expect = Expect::Operand;
+  while (_pos < n) {
+    const char c = _text[_pos];
+
+    // 1. Operators, the unary minus and comments.
+    if (const int op = operatorIndex(c); op >= 0) {
+      ++_pos;
+      if (c == '-' && (expect == Expect::Operand || expect == Expect::AfterComma)) {
+        _output.push_back(MathToken{MathTokenKind::Number, 0, 0, -1});
+        _pushOperator(MathToken{MathTokenKind::Function2, MULTIPLY, UNARY_MINUS_PRIORITY + _offset, 0});
+        expect = Expect::Operand;
+        continue;
+      }
+      if (c == '/' && _pos < n && _text[_pos] == '*') {
+        std::size_t end = _text.find("*/", _pos + 1);
+        _pos = end == std::string_view::npos ? n : end + 2;
+        continue;
+      }
+      if (expect != Expect::AfterOperand && expect != Expect::AfterParenthesis)
+        return fail(_pos, "unexpected operator");
+      _pushOperator(MathToken{MathTokenKind::Function2, op, operatorPriority(op) + _offset, 0});
+      expect = Expect::Operand;
+      continue;
+    }
+
+    // 2. Numbers: the longest run of digits and points, read as far as it is a number.
+    if (isDigit(c) || c == '.') {
+      std::size_t end = _pos;
+      while (end < n && (isDigit(_text[end]) || _text[end] == '.')) ++end;
+      const double value = utils::readLeadingFloat(_text.substr(_pos, end - _pos));
+      _pos = end;
+      if (expect != Expect::Operand && expect != Expect::AfterComma) return fail(_pos, "unexpected number");
+      _output.push_back(MathToken{MathTokenKind::Number, 0, 0, value});
+      expect = Expect::AfterOperand;
+      continue;
+    }
+
+    // 3.-5. Punctuation.
+    if (c == '(') {
+      ++_pos;
+      if (expect != Expect::Operand && expect != Expect::AfterFunction) return fail(_pos, "unexpected \"(\"");
+      _offset += PARENTHESIS_PRIORITY;
+      expect = Expect::Operand;
+      continue;
+    }
+    if (c == ')') {
+      ++_pos;
+      if (expect != Expect::AfterOperand && expect != Expect::AfterParenthesis)
+        return fail(_pos, "unexpected \")\"");
+      _offset -= PARENTHESIS_PRIORITY;
+      expect = Expect::AfterParenthesis;
+      continue;
+    }
+    if (c == ',') {
+      ++_pos;
+      if (expect != Expect::AfterOperand) return fail(_pos, "unexpected \",\"");
+      expect = Expect::AfterComma;
+      continue;
+    }
+
+    // 6. Constants.
+    if (startsWith(_text, _pos, "E") || startsWith(_text, _pos, "PI")) {
+      const bool e = c == 'E';
+      _pos += e ? 1 : 2;
+      if (expect != Expect::Operand && expect != Expect::AfterComma) return fail(_pos, "unexpected constant");
+      _output.push_back(MathToken{MathTokenKind::Number, 0, 0, e ? kE : kPI});
+      expect = Expect::AfterOperand;
+      continue;
+    }
+
+    // 7.-8. Function names, one-argument ones first, each in table order.
+    bool function = false;
+    for (int kind = 0; kind < 2 && !function; ++kind) {
+      const auto& names = kind == 0 ? functions1() : functions2();
+      const int count = kind == 0 ? static_cast<int>(names.size()) : PYT + 1;
+      for (int i = 0; i < count; ++i) {
+        if (!startsWith(_text, _pos, names[i])) continue;
+        _pos += names[i].size();
+        if (expect != Expect::Operand && expect != Expect::AfterFunction) return fail(_pos, "unexpected function");
+        _pushOperator(MathToken{kind == 0 ? MathTokenKind::Function1 : MathTokenKind::Function2, i,
+                                FUNCTION_PRIORITY + _offset, 0});
+        expect = Expect::AfterFunction;
+        function = true;
+        break;
+      }
+    }
+    if (function) continue;
+
+    // 9.-10.
+    if (c == ' ') {
+      ++_pos;
+      continue;
+    }
+    return fail(_pos, "unknown character");
+  }
+
+  // 11. Parentheses are counted, not paired.
+  if (_offset < 0 || _offset >= PARENTHESIS_PRIORITY) return fail(n, "unmatched \"()\"");
+  while (!_stack.empty()) {
+    _output.push_back(_stack.back());
+    _stack.pop_back();
+  }
+  std::size_t slots = 0;
+  for (const MathToken& t : _output) {
+    if (t.kind == MathTokenKind::Function2) slots += 2;
+    else if (t.kind == MathTokenKind::Function1) slots += 1;
+  }
+  if (_output.size() != slots + 1) return fail(n, "parity");
+  std::vector<MathToken> list;
+  list.swap(_output);
+  return list;
+}
+
+double MathParser::apply1(int index, double a) const {
+  switch (index) {
+    case SIN: return std::sin(a);
+    case COS: return std::cos(a);
+    case TAN: return std::tan(a);
+    case ASIN: return std::asin(a);
+    case ACOS: return std::acos(a);
+    case ATAN: return std::atan(a);
+    case SQRT: return std::sqrt(a);
+    case LOG: return std::log(a);
+    case ABS: return std::fabs(a);
+    case CEIL: return std::ceil(a);
+    case FLOOR: return std::floor(a);
+    case ROUND: return roundHalfUp(a);
+    case RANDOM: return _random() * a;
+    case FAC: return factorial(a);
+    default: return kNaN;
+  }
+}
+
+double MathParser::apply2(int index, double l, double r) {
+  switch (index) {
+    case MIN: return std::isnan(l) || std::isnan(r) ? kNaN : (r < l ? r : l);
+    case MAX: return std::isnan(l) || std::isnan(r) ? kNaN : (r > l ? r : l);
+    case PYT: return std::sqrt(l * l + r * r);
+    case ADD: return l + r;
+    case SUBTRACT: return l - r;
+    case MULTIPLY: return l * r;
+    case DIVIDE: return l / r;
+    case MODULO: return std::fmod(l, r);
+    case POWER: return power(l, r);
+    default: return kNaN;
+  }
+}
+
+double MathParser::eval(const std::vector<MathToken>& list) const {
+  std::vector<double> stack;
+  stack.reserve(list.size());
+  // An operand that is missing reads as NaN.
+  auto pop = [&stack]() {
+    if (stack.empty()) return kNaN;
+    double v = stack.back();
+    stack.pop_back();
+    return v;
+  };
+  for (const MathToken& t : list) {
+    switch (t.kind) {
+      case MathTokenKind::Number: stack.push_back(t.number); break;
+      case MathTokenKind::Function1: stack.push_back(apply1(t.index, pop())); break;
+      case MathTokenKind::Function2: {
+        double right = pop();
+        double left = pop();
+        stack.push_back(apply2(t.index, left, right));
+        break;
+      }
+    }
+  }
+  return stack.empty() ? kNaN : stack.front();
+}
+
+}  // namespace vintrel::logic

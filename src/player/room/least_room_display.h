@@ -1,0 +1,111 @@
+#pragma once
+// The least room display and a display root that shows it, until the room presentation lands.
+//
+// LeastRoomDisplay is the display of one room model behind IRoomDisplay. Once on the stage it
+// loads itself once: keys and pointer input are off while it loads; it calls load() of the room
+// model and, on the model's "modelReady", starts the room's prerender script as a branch and
+// loads the room's core libraries (with its voice libraries when the game enables voices) in one
+// library load. When that load completes (also when files failed, with the library service's
+// trace lines) keys and pointer come back on, the avatar layer's current state takes the entry
+// position's x, y and view, the room model is updated, the entry position's script starts as a
+// branch (GridActivity's callingPosition and atNodeName set for the call) and "roomDisplayReady"
+// is sent on the display root (on the display itself for an overlay). It builds no layer
+// displays: getLayer, getPuppet and scroll give null.
+//
+// destroy() (when the display root removes the room on screen): unless the room's id contains
+// "Muerte", the game is saved into slot 0 through the player interface's saveGame under the
+// exit-save name; then the room's cleanup script (the stored element, not a copy) starts as a
+// branch through processXML; then the display stops listening to its model and the library.
+//
+// LeastRoomGameDisplay is the least display root with setRoom and clearRoom that show and remove
+// a LeastRoomDisplay as the display root's contract says: setRoom removes the room on screen,
+// makes the room id the model's current room, puts a new room display for the current room
+// model into the registry's room slot and at the bottom of the display root, and sends
+// "vintrelRoomChange" on the stage; clearRoom destroys the room on screen, removes it and empties
+// the slot. Once its interface layers are built (before "displayReady" reaches anyone else) its
+// menu layer is a LeastMenuLayer.
+#include <memory>
+#include <string>
+
+#include "platform/events.h"
+#include "player/core/iroom_display.h"
+#include "player/core/least/least_display.h"
+#include "player/core/least/least_ui.h"
+#include "player/core/vp_sprite.h"
+
+namespace vintrel::model {
+class Room;
+}
+
+namespace vintrel::room {
+
+class LeastRoomDisplay : public core::VPSprite, public core::IRoomDisplay {
+ public:
+  // Rooms whose id contains this text are not saved on exit.
+  static constexpr const char* NO_SAVE_MARK = "Muerte";
+  static constexpr int EXIT_SAVE_SLOT = 0;
+
+  explicit LeastRoomDisplay(std::shared_ptr<model::Room> model, std::string startPositionId = "", bool overlay = false);
+  ~LeastRoomDisplay() override;
+
+  const std::shared_ptr<model::Room>& roomModel() const { return _model; }
+  const std::string& startPositionId() const { return _startPosition; }
+  bool overlay() const { return _overlay; }
+  // False until "roomDisplayReady" has been sent.
+  bool loaded() const { return _loaded; }
+
+  // The exit save and the cleanup script, then no further work. Runs once.
+  void destroy() override;
+
+  // --- IRoomDisplay
+  platform::EventDispatcher& dispatcher() override { return *this; }
+  bool mouseChildren() const override { return platform::Sprite::mouseChildren(); }
+  void setMouseChildren(bool value) override { platform::Sprite::setMouseChildren(value); }
+  core::IRoomScroll* scroll() const override { return nullptr; }
+  core::IRoomLayerDisplay* getLayer(const std::string&) const override { return nullptr; }
+  core::IPuppetDisplay* getPuppet(const std::string&) const override { return nullptr; }
+
+ protected:
+  void _finit() override;
+
+ private:
+  void _onModelReady();
+  void _onLibrariesLoaded();
+  void _dropLibraryListener();
+  std::string _roomId() const;
+
+  std::shared_ptr<model::Room> _model;
+  std::string _startPosition;
+  bool _overlay;
+  bool _loading = false;
+  bool _loaded = false;
+  platform::Subscription _modelReady;
+  std::string _loaderName;
+  platform::ListenerId _libraryListener = 0;
+};
+
+// The menu layer of the least display root. Until the menu layer lands the engine's menu is
+// taken to be there when the game folder holds the menu file "lib/menu.alb" (the engine's menu
+// ships in it): the player interface's game operations, the rooms' exit saves among them, then
+// work. Fixed when the layer is made.
+class LeastMenuLayer : public core::LeastGameMenu {
+ public:
+  explicit LeastMenuLayer(bool access) : _access(access) {}
+  bool allowMenuAccess() const override { return _access; }
+
+ private:
+  bool _access;
+};
+
+class LeastRoomGameDisplay : public core::LeastGameDisplay {
+ public:
+  void load() override;
+  void setRoom(const std::string& roomId, const std::string& startPositionId = "") override;
+  void clearRoom() override;
+
+ private:
+  void _placeMenuLayer();
+  platform::Subscription _ready;
+};
+
+}  // namespace vintrel::room

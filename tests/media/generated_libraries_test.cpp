@@ -1,0 +1,152 @@
+// The game's generated libraries: the catalogues under game/ run through the generator, then
+// loaded by the library service as the player loads them.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "media/media_fixtures.h"
+#include "platform/files.h"
+#include "platform/text_field.h"
+#include "platform/trace.h"
+#include "player/events/library_event.h"
+#include "player/media/game_library.h"
+
+using namespace vintrel;
+using namespace vintrel::testing;
+using media::GameLibrary;
+
+namespace {
+
+struct GeneratedLibraries : ::testing::Test {
+  static inline MediaTempDir* out = nullptr;
+  static inline bool generated = false;
+
+  static void SetUpTestSuite() {
+    std::string tool = std::string(VINTREL_BINARY_DIR) + "/vintrel-gen-libs";
+    if (!std::filesystem::exists(tool)) return;
+    out = new MediaTempDir();
+    std::string catalogues = std::string(VINTREL_FIXTURES) + "/../../game/catalogue";
+    std::string cmd = tool + " " + catalogues + " " + out->path().string() + " > /dev/null";
+    generated = std::system(cmd.c_str()) == 0;
+  }
+  static void TearDownTestSuite() {
+    delete out;
+    out = nullptr;
+  }
+
+  platform::GameFolder* folder = nullptr;
+  std::shared_ptr<GameLibrary> lib;
+
+  void SetUp() override {
+    if (!out) GTEST_SKIP() << "vintrel-gen-libs is not built";
+    ASSERT_TRUE(generated) << "the generator failed";
+    folder = new platform::GameFolder(out->path());
+    GameLibrary::resetInstance();
+    GameLibrary::setBaseURL("");
+    lib = GameLibrary::getInstance();
+    lib->setGameFolder(folder);
+    lib->setFrameLoop(nullptr);
+    lib->setEventRoot([] { return nullptr; });
+    platform::TraceCapture quiet;
+    bool done = false;
+    std::string name = lib->getUniqueLoaderName();
+    lib->addLoadListener(name, events::LibraryEvent::COMPLETE, [&](platform::Event&) { done = true; });
+    lib->load(name,
+              "lib/corbisk.alb,lib/UILayer.alb,lib/ObjetosEp1.alb,lib/Dulce.alb,lib/MusicEp1.alb,lib/MusicEp1B.alb,"
+              "lib/ui.alb,lib/menu.alb,lib/SoundsEp1.alb,lib/SoundsEp1b.alb,lib/Barra.alb,Pellimor.alb");
+    ASSERT_TRUE(done);
+  }
+  void TearDown() override {
+    lib.reset();
+    GameLibrary::resetInstance();
+    delete folder;
+  }
+
+  static std::shared_ptr<platform::DisplayObjectContainer> container(const platform::DisplayObjectPtr& o) {
+    return std::dynamic_pointer_cast<platform::DisplayObjectContainer>(o);
+  }
+};
+
+}  // namespace
+
+TEST_F(GeneratedLibraries, TheInterfaceFileHoldsItsPartsByInstanceName) {
+  auto ui = container(lib->getRootClip("lib/ui.alb"));
+  ASSERT_TRUE(ui);
+  for (const char* text : {"uiContext", "uiSubtitle", "uiSubtitleShadow"})
+    EXPECT_TRUE(std::dynamic_pointer_cast<platform::TextField>(ui->getChildByName(text))) << text;
+  for (const char* clip : {"uiCursor", "uiSkip", "uiActionSelector", "uiInventory", "uiTreeMenu"})
+    EXPECT_TRUE(std::dynamic_pointer_cast<platform::MovieClip>(ui->getChildByName(clip))) << clip;
+  auto cursor = std::dynamic_pointer_cast<platform::MovieClip>(ui->getChildByName("uiCursor"));
+  for (const char* label : {"off", "on", "wait"}) EXPECT_GT(cursor->frameOf(label), 0) << label;
+  auto inventory = container(ui->getChildByName("uiInventory"));
+  for (const char* part : {"item_0", "item_7", "scroll_prev", "scroll_next", "_rect"})
+    EXPECT_TRUE(inventory->getChildByName(part)) << part;
+  auto selector = container(ui->getChildByName("uiActionSelector"));
+  for (const char* part : {"action_0", "action_1", "action_2"})
+    EXPECT_TRUE(container(selector->getChildByName(part))) << part;
+}
+
+TEST_F(GeneratedLibraries, TheMenuFileHoldsItsScreensAndControls) {
+  auto menu = container(lib->getRootClip("lib/menu.alb"));
+  ASSERT_TRUE(menu);
+  EXPECT_TRUE(menu->getChildByName("bg"));
+  for (const char* screen : {"uiMainView", "uiLegalView", "uiLoadView", "uiSaveView", "uiOptionsView", "uiHelpView",
+                             "uiConfirmView", "uiStatusView", "uiLangView"})
+    EXPECT_TRUE(menu->getChildByName(screen)) << screen;
+  auto main = container(menu->getChildByName("uiMainView"));
+  for (const char* b : {"uiMainResume", "uiMainNew", "uiMainLoad", "uiMainSave", "uiMainOptions", "uiMainHelp", "uiMainQuit"}) {
+    auto button = std::dynamic_pointer_cast<platform::MovieClip>(main->getChildByName(b));
+    ASSERT_TRUE(button) << b;
+    EXPECT_EQ(button->totalFrames(), 4) << b;
+    EXPECT_TRUE(button->getChildByName("uiLabelText")) << b;
+  }
+  auto options = container(menu->getChildByName("uiOptionsView"));
+  auto slider = container(options->getChildByName("uiMusicVolume"));
+  for (const char* part : {"uiLabelText", "uiSliderRange", "uiSliderTip"}) EXPECT_TRUE(slider->getChildByName(part)) << part;
+  auto picker = container(options->getChildByName("uiFullScreenMode"));
+  for (const char* part : {"uiLabelText", "uiValueText", "uiHitArea"}) EXPECT_TRUE(picker->getChildByName(part)) << part;
+  auto legal = container(menu->getChildByName("uiLegalView"));
+  EXPECT_TRUE(std::dynamic_pointer_cast<platform::TextField>(legal->getChildByName("uiLegalText")));
+  EXPECT_TRUE(container(menu->getChildByName("uiLoadView"))->getChildByName("uiListRect"));
+}
+
+TEST_F(GeneratedLibraries, CharacterClipsFollowThePuppetFrames) {
+  for (const char* address : {"lib/corbisk.alb:Corbisk", "lib/Dulce.alb:RuredUvaz", "lib/Barra.alb:TaberneroPuppet"}) {
+    auto clip = std::dynamic_pointer_cast<platform::MovieClip>(lib->getClipByAddress(address));
+    ASSERT_TRUE(clip) << address;
+    for (const char* state : {"rest", "move", "speak"})
+      for (int view = 1; view <= 5; ++view)
+        EXPECT_GT(clip->frameOf(std::string(state) + std::to_string(view)), 0) << address << " " << state << view;
+  }
+  EXPECT_NE(lib->getClipByAddress("lib/Barra.alb:FondoBarra"), nullptr);
+  EXPECT_EQ(lib->getClipByAddress("lib/Barra.alb:Barra"), nullptr);
+  EXPECT_NE(lib->getClipByAddress("lib/ObjetosEp1.alb:LlaveSacristia"), nullptr);
+  EXPECT_EQ(lib->getClipContents("lib/ObjetosEp1.alb")->size(), 110u);
+  EXPECT_NE(lib->getClipByAddress("lib/UILayer.alb:InventBut"), nullptr);
+}
+
+TEST_F(GeneratedLibraries, TunesAndEffectsPlayByAddress) {
+  auto menuTune = lib->getSoundByAddress("lib/MusicEp1.alb:MenuSound");
+  ASSERT_TRUE(menuTune);
+  EXPECT_GT(menuTune->lengthMs(), 1000);
+  EXPECT_NE(lib->getSoundByAddress("lib/MusicEp1B.alb:BardoSound"), nullptr);
+  EXPECT_EQ(lib->getSoundByAddress("lib/MusicEp1b.alb:BardoSound"), nullptr);
+  EXPECT_NE(lib->getSoundByAddress("lib/SoundsEp1.alb:CogerSound"), nullptr);
+  auto names = lib->getSoundContents("lib/SoundsEp1b.alb");
+  EXPECT_EQ(names->size(), 59u);
+  EXPECT_EQ(std::count(names->begin(), names->end(), "ResoplarTruenoSound"), 1);
+  // One name, one sound: the effect library loaded first supplies GalopeSound for both.
+  EXPECT_EQ(lib->getSoundByAddress("lib/SoundsEp1.alb:GalopeSound"),
+            lib->getSoundByAddress("lib/SoundsEp1b.alb:GalopeSound"));
+}
+
+TEST_F(GeneratedLibraries, TheGameFileCarriesTheGradient) {
+  ASSERT_TRUE(lib->getRootClip("Pellimor.alb"));
+  auto gradient = lib->symbols()->newClip("GradientBottom");
+  ASSERT_TRUE(gradient);
+  auto bmp = std::dynamic_pointer_cast<platform::Bitmap>(gradient->getChildAt(0));
+  ASSERT_TRUE(bmp && bmp->bitmapData());
+  EXPECT_EQ(bmp->bitmapData()->width(), 1280);
+  EXPECT_LT(bmp->bitmapData()->getPixel32(10, 0) >> 24, bmp->bitmapData()->getPixel32(10, 257) >> 24);
+}

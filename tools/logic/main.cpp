@@ -1,0 +1,191 @@
+// vintrel-logic: lets authors check their logic expressions.
+//
+//   vintrel-logic eval|parse|fields TEXT [--state FILE.json] [--game DIR] [--language CODE]
+//
+// Runs eval, parse or parseFields of the logic language on TEXT and prints the result alone on
+// the first line ("true" or "false" for eval), then every trace line the evaluation wrote.
+//   --state FILE  the game state to work on: the JSON of a saved game (an object such as
+//                 {"_vars": {"Puerta": "1"}, "_global": {"room": "Altar"}}), or a record file
+//                 as the player stores it; without it the game state is empty
+//   --game DIR    a game folder: its global game file is loaded, so inventories, rooms, layers
+//                 and dialogue trees answer as in the game (room files are read as asked for)
+//   --language    the language code of the settings record (what [_vintrelVersion] reads)
+// Nothing is written anywhere: the game state lives in memory for the one run.
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/events.h"
+#include "platform/files.h"
+#include "platform/trace.h"
+#include "player/core/least/least_services.h"
+#include "player/events/model_event.h"
+#include "player/events/startup_event.h"
+#include "player/fileio/fileio.h"
+#include "player/fileio/game_cache.h"
+#include "player/fileio/record_codec.h"
+#include "player/logic/logic_parser.h"
+#include "player/model/game_model.h"
+#include "player/model/xml_loader.h"
+#include "player/registry.h"
+
+namespace fs = std::filesystem;
+using namespace vintrel;
+
+namespace {
+
+constexpr const char* kToolGameId = "logic";
+
+int usage() {
+  std::cerr << "usage: vintrel-logic eval|parse|fields TEXT [--state FILE.json] [--game DIR] [--language CODE]\n";
+  return 2;
+}
+
+int fail(const std::string& message) {
+  std::cerr << "vintrel-logic: " << message << "\n";
+  return 1;
+}
+
+// Records kept in memory for the run; every operation completes inside its call.
+class MemoryStores : public fileio::FileIOFactory {
+ public:
+  class Record : public fileio::FileIO {
+   public:
+    Record(std::string uri, MemoryStores& owner) : FileIO(std::move(uri)), owner_(owner) {}
+    void load() override {
+      auto it = owner_.records.find(uri());
+      setData(it == owner_.records.end() ? utils::makeObject() : utils::deepCopy(it->second));
+      _onLoadComplete();
+    }
+    void save() override {
+      owner_.records[uri()] = utils::deepCopy(data() ? data() : utils::makeObject());
+      _onSaveComplete();
+    }
+    void clear() override {
+      owner_.records.erase(uri());
+      _onClearComplete();
+    }
+
+   private:
+    MemoryStores& owner_;
+  };
+
+  std::shared_ptr<fileio::FileIO> getFileIO(const std::string& uri) override {
+    return std::make_shared<Record>(uri, *this);
+  }
+  std::map<std::string, utils::ObjectPtr> records;
+};
+
+// The game state of the file: JSON text, or a record file holding it.
+std::optional<utils::ObjectPtr> readState(const fs::path& file, std::string& why) {
+  std::error_code ec;
+  if (!fs::is_regular_file(file, ec)) {
+    why = "no such file";
+    return std::nullopt;
+  }
+  if (fs::file_size(file, ec) > fileio::kMaxRecordFileBytes) {
+    why = "the file is too large to hold a game state";
+    return std::nullopt;
+  }
+  std::ifstream in(file, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  if (!in && !in.eof()) {
+    why = "the file cannot be read";
+    return std::nullopt;
+  }
+  const std::string bytes = ss.str();
+  const std::size_t first = bytes.find_first_not_of(" \t\r\n");
+  const bool plainJson = first != std::string::npos && (bytes[first] == '{' || bytes.compare(first, 3, "\xEF\xBB\xBF") == 0);
+  if (plainJson) return fileio::parseRecordJson(bytes, &why);
+  return fileio::decodeRecord(bytes, &why);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 3) return usage();
+  const std::string mode = argv[1];
+  if (mode != "eval" && mode != "parse" && mode != "fields") return usage();
+  const std::string text = argv[2];
+  std::optional<std::string> stateFile, gameDir, language;
+  for (int i = 3; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    auto value = [&](std::optional<std::string>& into) {
+      if (i + 1 >= argc) return false;
+      into = argv[++i];
+      return true;
+    };
+    bool ok = false;
+    if (arg == "--state") ok = value(stateFile);
+    else if (arg == "--game") ok = value(gameDir);
+    else if (arg == "--language") ok = value(language);
+    if (!ok) return usage();
+  }
+
+  // Data files come from the game folder only; without one every read misses quietly.
+  std::unique_ptr<platform::GameFolder> folder;
+  if (gameDir) {
+    std::error_code ec;
+    if (!fs::is_directory(*gameDir, ec)) return fail("no game folder at " + *gameDir);
+    folder = std::make_unique<platform::GameFolder>(*gameDir);
+  }
+  model::XMLLoader::setTextReader([&folder](std::string_view path) -> std::optional<std::string> {
+    if (!folder) return std::nullopt;
+    return folder->readText(path);
+  });
+
+  auto stores = std::make_shared<MemoryStores>();
+  ServiceFactories factories;
+  factories.cache = [stores] { return std::make_shared<fileio::GameCache>(stores); };
+  factories.model = [] { return model::GameModel::create(); };
+  factories.controller = [] { return std::make_shared<core::LeastGameController>(); };
+  factories.debug = [] {
+    auto debug = std::make_shared<core::LeastGameDebugger>();
+    debug->setEnabled(true);
+    return debug;
+  };
+  Registry registry(factories);
+  auto* store = static_cast<fileio::GameCache*>(registry.cache());
+  model::GameModel* game = model::GameModel::getInstance();
+  if (!store || !game) return fail("the player's services could not be made");
+
+  if (gameDir) {
+    bool ready = false, failed = false;
+    platform::SubscriptionSet subs;
+    subs += game->subscribe(events::ModelEvent::MODEL_READY, [&](platform::Event&) { ready = true; });
+    subs += game->subscribe(events::StartupEvent::STEP_FAILED, [&](platform::Event&) { failed = true; });
+    game->load();
+    if (failed || !ready) return fail("the game in " + *gameDir + " could not be loaded");
+  } else {
+    store->load(kToolGameId);
+    game->setCacheEnabled(true);
+  }
+  if (language) store->setLanguage(*language);
+  if (stateFile) {
+    std::string why;
+    auto state = readState(*stateFile, why);
+    if (!state || !*state) return fail(*stateFile + ": " + (why.empty() ? "no game state" : why));
+    store->importData(*state);
+  }
+
+  std::string result;
+  std::vector<std::string> lines;
+  {
+    platform::TraceCapture capture(platform::TraceLevel::Debug);
+    if (mode == "eval") result = logic::LogicParser::eval(text) ? "true" : "false";
+    else if (mode == "parse") result = logic::LogicParser::parse(text);
+    else result = logic::LogicParser::parseFields(text);
+    lines = capture.texts();
+  }
+  std::cout << result << "\n";
+  for (const std::string& line : lines) std::cout << line << "\n";
+  return 0;
+}
