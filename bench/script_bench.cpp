@@ -8,9 +8,11 @@
 // BM_ScriptParseBaseline parses the script text with pugixml and walks its elements, reading
 // each one's attributes - the least any reader of the script does.
 //
-// bytes_per_command: the bytes allocated during one run, divided by the number of commands,
-// counted by a global allocation hook in this file while a flag is set. The same figure for
-// 1,000 and 10,000 commands shows that the memory a command costs does not grow with the script.
+// bytes_per_command: the bytes allocated during one run, divided by the number of commands:
+// those the global allocation hook in this file counts while a flag is set, plus those the
+// handler pool hands out (handlers live in blocks the pool reuses, so after the first run they
+// no longer reach the global allocator). The same figure for 1,000 and 10,000 commands shows
+// that the memory a command costs does not grow with the script.
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -22,6 +24,7 @@
 #include <pugixml.hpp>
 
 #include "platform/markup.h"
+#include "player/control/handler_pool.h"
 #include "player/control/process.h"
 #include "player/fileio/game_cache.h"
 #include "player/registry.h"
@@ -99,10 +102,12 @@ void BM_ScriptImmediate(benchmark::State& state) {
     benchmark::DoNotOptimize(p.get());
   }
   g_bytes = 0;
+  const std::size_t pooled = control::HandlerPool::servedBytes();
   g_counting = true;
   control::Process::createXML(script);
   g_counting = false;
-  state.counters["bytes_per_command"] = static_cast<double>(g_bytes.load()) / commands;
+  const std::size_t bytes = g_bytes.load() + (control::HandlerPool::servedBytes() - pooled);
+  state.counters["bytes_per_command"] = static_cast<double>(bytes) / commands;
   state.counters["commands"] = commands;
   if (control::ProcessManager::current().size() != 0) state.SkipWithError("the script did not end");
 }

@@ -8,6 +8,7 @@
 #include "player/core/least/least_keyboard_input.h"
 #include "player/core/least/least_services.h"
 #include "player/fileio/game_cache.h"
+#include "player/media/game_library.h"
 #include "player/media/game_sound.h"
 #include "player/model/game_model.h"
 #include "player/room/least_room_display.h"
@@ -33,7 +34,10 @@ ServiceFactories ServiceFactories::defaults() {
   f.cache = [] { return std::make_shared<fileio::GameCache>(); };
   f.model = [] { return model::GameModel::create(); };
   f.display = [] { return std::make_shared<room::LeastRoomGameDisplay>(); };
-  f.library = [] { return std::make_shared<core::LeastGameLibrary>(); };
+  f.library = [] {
+    media::GameLibrary::resetInstance();
+    return media::GameLibrary::getInstance();
+  };
   f.controller = [] { return control::GameController::create(); };
   f.sound = [] {
     media::GameSound::resetInstance();

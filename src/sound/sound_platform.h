@@ -5,7 +5,7 @@
 //
 // By default that is the current platform runtime's (its sound back end, its frame loop's
 // timers and its game folder). A test or a tool without a runtime installs its own with
-// ScopedSoundPlatform. The pieces are looked up when they are needed (at play, at the start of
+// ScopedSoundPlatform. Each is looked up when it is needed (at play, at the start of
 // a fade, at a load), never kept by the objects beyond what they started.
 #include "platform/files.h"
 #include "platform/sound.h"

@@ -29,7 +29,9 @@ TEST_F(ControlTest, VocabularyMapsEveryElementToItsHandler) {
     EXPECT_FALSE(handler.empty()) << n;
     auto it = built.find(n);
     EXPECT_EQ(CommandFactory::isBuilt(n), it != built.end()) << n;
-    if (it != built.end()) EXPECT_EQ(handler, it->second);
+    if (it != built.end()) {
+      EXPECT_EQ(handler, it->second);
+    }
   }
   EXPECT_EQ(CommandFactory::handlerName("Cache"), "");  // case counts
   EXPECT_EQ(CommandFactory::unbuiltElements().size(), 35u - 2u - built.size());

@@ -115,13 +115,15 @@ class Rig {
     bool openMenu = true;
     // A save folder that cannot hold files (a regular file stands in its place).
     bool brokenSaves = false;
+    // A game folder elsewhere (in place of the fixture named by game).
+    std::filesystem::path gameDir;
   };
 
   explicit Rig(Options options) : options_(std::move(options)) {
     model::XMLLoader::resetDefaults();
     platform::RuntimeConfig config;
     config.headless = true;
-    config.gameDir = fixtureGame(options_.game);
+    config.gameDir = options_.gameDir.empty() ? fixtureGame(options_.game) : options_.gameDir;
     saveDir_ = saves_.path() / "saves";
     if (options_.brokenSaves) std::ofstream(saveDir_.string()) << "not a folder";
     else std::filesystem::create_directories(saveDir_);

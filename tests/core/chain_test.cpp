@@ -163,12 +163,20 @@ TEST(Chain, AMissingServiceIsAFailedStep) {
   EXPECT_TRUE(trace.contains("[VintrelPlayer] start-up failed at the display step: there is no display root"));
 }
 
-TEST(Chain, TheDefaultRegistryRunsToTheEndWithItsLeastForms) {
+TEST(Chain, APlayerWithoutARegistryMakesItsOwnAndDropsIt) {
+  auto player = std::make_shared<VintrelPlayer>();
+  ASSERT_NE(player->registry(), nullptr);
+  EXPECT_EQ(Registry::current(), player->registry());
+  player.reset();
+  EXPECT_EQ(Registry::current(), nullptr);
+}
+
+TEST(Chain, TheLeastFormsRunTheChainToTheEnd) {
   StageRig rig;
   TraceCapture trace(platform::TraceLevel::Warning);
-  auto player = std::make_shared<VintrelPlayer>();  // no registry yet: the player makes its own
-  Registry& reg = *player->registry();
-  EXPECT_EQ(Registry::current(), &reg);
+  Registry reg(leastFactories());
+  auto player = std::make_shared<VintrelPlayer>();
+  EXPECT_EQ(player->registry(), &reg);
   rig.stage->addChild(player);
   EXPECT_EQ(player->startupState(), VintrelPlayer::StartupState::Running);
   auto* display = dynamic_cast<core::LeastGameDisplay*>(reg.display());
@@ -186,6 +194,4 @@ TEST(Chain, TheDefaultRegistryRunsToTheEndWithItsLeastForms) {
   EXPECT_TRUE(menu->initialised());
   EXPECT_FALSE(menu->allowMenuAccess());
   rig.stage->removeChild(player.get());
-  player.reset();
-  EXPECT_EQ(Registry::current(), nullptr);
 }

@@ -78,10 +78,12 @@ TEST(Program, StartImageIsFittedToTheSizeGiven) {
 
 TEST(Program, RunsTheChainOnAGameFolderAndFailsWithoutOne) {
   if (!fs::exists(binary())) GTEST_SKIP() << "vintrel is not built";
-  TempDir game("vintrel-cli-chain");
-  fs::create_directories(game.path / "xml");
+  const std::string game = std::string(VINTREL_FIXTURES) + "/controller/game";
   TempDir saves("vintrel-cli-saves");
-  EXPECT_EQ(run("--game '" + game.path.string() + "' --headless --frames 5 --save-dir '" + saves.path.string() + "'"), 0);
+  EXPECT_EQ(run("--game '" + game + "' --headless --frames 5 --save-dir '" + saves.path.string() + "'"), 0);
+  TempDir noGlobal("vintrel-cli-chain");
+  fs::create_directories(noGlobal.path / "xml");
+  EXPECT_EQ(run("--game '" + noGlobal.path.string() + "' --headless --frames 5 --save-dir '" + saves.path.string() + "'"), 1);
   TempDir empty("vintrel-cli-empty");
   EXPECT_EQ(run("--game '" + empty.path.string() + "' --headless"), 1);
 }

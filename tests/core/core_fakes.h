@@ -159,6 +159,18 @@ inline ServiceFactories fakeFactories(ChainLog& log, Completion how, Completion 
   return f;
 }
 
+// The default registry with the least forms standing in for the model, display, library,
+// controller and sound: start-up runs to the end without any game files.
+inline ServiceFactories leastFactories() {
+  ServiceFactories f = ServiceFactories::defaults();
+  f.model = [] { return std::make_shared<core::LeastGameModel>(); };
+  f.display = [] { return std::make_shared<core::LeastGameDisplay>(); };
+  f.library = [] { return std::make_shared<core::LeastGameLibrary>(); };
+  f.controller = [] { return std::make_shared<core::LeastGameController>(); };
+  f.sound = [] { return std::make_shared<core::LeastGameSound>(); };
+  return f;
+}
+
 // A stage and a frame loop on a manual clock.
 struct StageRig {
   platform::ManualClock clock;

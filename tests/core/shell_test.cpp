@@ -163,7 +163,8 @@ TEST(Shell, DialoguePiecesShowAndHideTogether) {
 TEST(Shell, StartImageStaysUntilTheMenuFirstInitialises) {
   StageRig rig;
   FactoryGuard guard;
-  // The default registry: the least controller shows the menu at the end of the chain.
+  // The least controller shows the menu at the end of the chain.
+  Registry reg(leastFactories());
   app::ShellEnvironment env;
   env.loop = rig.loop.get();
   platform::TraceCapture trace(platform::TraceLevel::Warning);

@@ -144,6 +144,10 @@ TEST_F(LogicParserTest, ParseFieldsFillsOnlyTheFields) {
 TEST_F(LogicParserTest, EndlessSubstitutionStopsWithOneTraceLine) {
   const std::string count = "[LogicParser] stopped after 10000 substitutions; the text is returned as it stands.";
   const std::string nesting = "[LogicParser] stopped at 200 nested levels; the text is returned as it stands.";
+  auto growth = [](std::string_view expression) {
+    return "[LogicParser] stopped where the text grew beyond " +
+           std::to_string(LogicParser::MAX_GROWTH + expression.size()) + " characters; the text is returned as it stands.";
+  };
   struct Endless {
     const char* what;
     const char* expression;
@@ -155,7 +159,7 @@ TEST_F(LogicParserTest, EndlessSubstitutionStopsWithOneTraceLine) {
       {"a variable that names itself", "[x]", {{"x", "[x]"}}, false, count},
       {"a cycle of variables", "a[x]b", {{"x", "[y]"}, {"y", "[x]"}}, false, count},
       {"a result that calls itself", "{renderCacheList:z,0}", {{"z", "{renderCacheList:z,0}"}}, false, count},
-      {"eval of a self-naming variable", "{eval:[x]}", {{"x", "{eval:[x]}"}}, false, count},
+      {"eval of a self-naming variable", "{eval:[x]}", {{"x", "{eval:[x]}"}}, false, growth("{eval:[x]}")},
       {"a field that fills itself", "%*[f]*%", {{"f", "%*[f]*%"}}, true, count},
       // Each result nests the next call one level deeper.
       {"a call nested in its own result", "{renderCacheList:z,0}", {{"z", "{eval:{renderCacheList:z,0}}"}}, false,
@@ -167,7 +171,7 @@ TEST_F(LogicParserTest, EndlessSubstitutionStopsWithOneTraceLine) {
     platform::TraceCapture trace;
     std::string got = c.fields ? LogicParser::parseFields(c.expression) : LogicParser::parse(c.expression);
     EXPECT_EQ(trace.texts(), Lines{c.line}) << c.what;
-    EXPECT_LE(got.size(), LogicParser::MAX_TEXT_LENGTH) << c.what;
+    EXPECT_LE(got.size(), LogicParser::MAX_GROWTH + std::string_view(c.expression).size()) << c.what;
   }
   // As it stands: a self-naming variable leaves its reference.
   store().getSession().clearNamespace(fileio::GameCache::VARS_NAMESPACE);
@@ -181,8 +185,7 @@ TEST_F(LogicParserTest, EndlessSubstitutionStopsWithOneTraceLine) {
   {
     platform::TraceCapture trace;
     LogicParser::parse("[g]");
-    EXPECT_EQ(trace.texts(),
-              Lines{"[LogicParser] stopped where the text grew beyond 262144 characters; the text is returned as it stands."});
+    EXPECT_EQ(trace.texts(), Lines{growth("[g]")});
   }
   setVar("ok", "fine");
   platform::TraceCapture trace;

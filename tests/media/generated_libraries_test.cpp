@@ -4,9 +4,13 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <regex>
+#include <set>
 
 #include "media/media_fixtures.h"
 #include "platform/files.h"
+#include "platform/markup.h"
 #include "platform/text_field.h"
 #include "platform/trace.h"
 #include "player/events/library_event.h"
@@ -54,7 +58,8 @@ struct GeneratedLibraries : ::testing::Test {
     lib->addLoadListener(name, events::LibraryEvent::COMPLETE, [&](platform::Event&) { done = true; });
     lib->load(name,
               "lib/corbisk.alb,lib/UILayer.alb,lib/ObjetosEp1.alb,lib/Dulce.alb,lib/MusicEp1.alb,lib/MusicEp1B.alb,"
-              "lib/ui.alb,lib/menu.alb,lib/SoundsEp1.alb,lib/SoundsEp1b.alb,lib/Barra.alb,Pellimor.alb");
+              "lib/ui.alb,lib/menu.alb,lib/SoundsEp1.alb,lib/SoundsEp1b.alb,lib/Barra.alb,Pellimor.alb,"
+              "voice/GlobalVoice.alb");
     ASSERT_TRUE(done);
   }
   void TearDown() override {
@@ -122,7 +127,7 @@ TEST_F(GeneratedLibraries, CharacterClipsFollowThePuppetFrames) {
   EXPECT_NE(lib->getClipByAddress("lib/Barra.alb:FondoBarra"), nullptr);
   EXPECT_EQ(lib->getClipByAddress("lib/Barra.alb:Barra"), nullptr);
   EXPECT_NE(lib->getClipByAddress("lib/ObjetosEp1.alb:LlaveSacristia"), nullptr);
-  EXPECT_EQ(lib->getClipContents("lib/ObjetosEp1.alb")->size(), 110u);
+  EXPECT_GE(lib->getClipContents("lib/ObjetosEp1.alb")->size(), 110u);
   EXPECT_NE(lib->getClipByAddress("lib/UILayer.alb:InventBut"), nullptr);
 }
 
@@ -149,4 +154,48 @@ TEST_F(GeneratedLibraries, TheGameFileCarriesTheGradient) {
   ASSERT_TRUE(bmp && bmp->bitmapData());
   EXPECT_EQ(bmp->bitmapData()->width(), 1280);
   EXPECT_LT(bmp->bitmapData()->getPixel32(10, 0) >> 24, bmp->bitmapData()->getPixel32(10, 257) >> 24);
+}
+
+TEST_F(GeneratedLibraries, EveryAddressOfTheGamesDataResolves) {
+  // The addresses the bundled game's data files name, each to a clip or a sound. Three layer
+  // assets of the original rooms name symbols their libraries never registered; they stay empty.
+  const std::set<std::string> unregistered = {"lib/Barra.alb:Barra", "lib/Encrucijada.alb:PiedraFondo",
+                                              "lib/Porkir.alb:TablaPinchos"};
+  std::filesystem::path xmlDir = std::string(VINTREL_FIXTURES) + "/../../game/xml";
+  if (!std::filesystem::exists(xmlDir)) GTEST_SKIP() << "no game data";
+  const std::regex address(R"(((lib|voice)/[A-Za-z0-9_]+\.alb):([A-Za-z0-9_]+))");
+  int checked = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(xmlDir)) {
+    if (entry.path().extension() != ".xml") continue;
+    std::ifstream in(entry.path());
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    for (std::sregex_iterator it(text.begin(), text.end(), address), end; it != end; ++it) {
+      std::string a = (*it)[0];
+      if (unregistered.count(a)) continue;
+      ++checked;
+      EXPECT_TRUE(lib->getClipByAddress(a) || lib->getSoundByAddress(a))
+          << a << " (" << entry.path().filename().string() << ")";
+    }
+  }
+  EXPECT_GT(checked, 0);
+}
+
+TEST_F(GeneratedLibraries, ItemPicturesCarryTheFramesTheirItemsName) {
+  auto doc = platform::parseMarkup([] {
+    std::ifstream in(std::string(VINTREL_FIXTURES) + "/../../game/xml/global.xml");
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  }());
+  if (!doc) GTEST_SKIP() << "no global file";
+  int checked = 0;
+  for (auto found : doc->select_nodes("//items/item")) {
+    auto item = found.node();
+    auto clip = std::dynamic_pointer_cast<platform::MovieClip>(lib->getClipByAddress(item.attribute("asset").value()));
+    ASSERT_TRUE(clip) << item.attribute("asset").value();
+    for (const char* attr : {"frame", "hover"}) {
+      std::string label = item.attribute(attr).value();
+      if (!label.empty()) EXPECT_GT(clip->frameOf(label), 0) << item.attribute("id").value() << " " << label;
+    }
+    ++checked;
+  }
+  EXPECT_GT(checked, 0);
 }

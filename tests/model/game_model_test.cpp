@@ -256,9 +256,12 @@ TEST_F(GameModelTest, ActionsWithoutTitleOrScriptReadEmptyWithATraceLine) {
   ASSERT_TRUE(loadGame());
   EXPECT_TRUE(trace.contains(
       "[InventoryItem] xml/global.xml: <item id=\"i\"> has no title; its title reads empty."));
+  // The item's actions are read, and reported, when first used.
+  auto item = game().getItem("i");
+  EXPECT_EQ(item->actions()->numActions(), 2);
+  item->actions()->actions();
   EXPECT_TRUE(trace.contains("[Action] xml/global.xml: <action id=\"act0\"> has no title; its title reads empty."));
   EXPECT_TRUE(trace.contains("[Action] xml/global.xml: <action id=\"act1\"> has no script; its script is empty."));
-  auto item = game().getItem("i");
   EXPECT_EQ(item->title(), "");
   EXPECT_EQ(item->actions()->getTitleAt(0), "");
   EXPECT_TRUE(item->actions()->getActionAt(0)->hasScript("signal"));

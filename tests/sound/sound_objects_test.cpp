@@ -1,9 +1,13 @@
 // The sound objects on the virtual back end: passes, playheads, fades, containers, groups and
 // the crossfader, stepped frame by frame on the manual clock.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <filesystem>
+#include <fstream>
 #include <stdexcept>
 
+#include "platform/files.h"
 #include "platform/trace.h"
 #include "sound/crossfader.h"
 #include "sound/sound_child.h"
@@ -85,6 +89,51 @@ TEST(SoundSprite, StopThenPlayStartsFromTheStartTimeUntilAPassHasEnded) {
   s->setPosition(-5);
   EXPECT_DOUBLE_EQ(s->position(), 0);
   EXPECT_FALSE(s->playing());
+}
+
+TEST(SoundSprite, LoadsAFileOfTheGameFolderOnALaterFrame) {
+  namespace fs = std::filesystem;
+  fs::path dir = fs::temp_directory_path() / ("vintrel_sound_" + std::to_string(::getpid()));
+  fs::create_directories(dir / "sfx");
+  auto bytes = platform::encodeSound(*buffer(300), platform::SoundFileFormat::Wav);
+  std::ofstream(dir / "sfx" / "bell.wav", std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                                  static_cast<std::streamsize>(bytes.size()));
+  std::ofstream(dir / "sfx" / "broken.wav") << "not a sound";
+  platform::GameFolder folder(dir);
+  SoundRig rig;
+  ScopedSoundPlatform withFolder(SoundPlatform{&rig.backend(), &rig.loop().timers(), &folder});
+
+  auto bell = std::make_shared<SoundSprite>();
+  EXPECT_FALSE(bell->loaded());
+  bell->play();  // nothing loaded: nothing happens
+  EXPECT_FALSE(bell->playing());
+  Heard h(*bell, rig.clock(), {SoundObjectEvent::SOUND_LOADED, PLAYED});
+  bell->load("sfx/bell.wav");
+  EXPECT_EQ(h.count(SoundObjectEvent::SOUND_LOADED), 0);
+  rig.frames(1);
+  ASSERT_EQ(h.count(SoundObjectEvent::SOUND_LOADED), 1);
+  EXPECT_TRUE(bell->loaded());
+  EXPECT_DOUBLE_EQ(bell->length(), 300);
+  EXPECT_DOUBLE_EQ(bell->percentLoaded(), 1);
+  bell->play();
+  rig.run(150);
+  EXPECT_DOUBLE_EQ(bell->percentPlayback(), 0.5);
+  rig.run(150);
+  EXPECT_EQ(h.count(PLAYED), 1);
+  bell->load("sfx/other.wav");  // loads once only
+  EXPECT_EQ(bell->url(), "sfx/bell.wav");
+
+  platform::TraceCapture capture;
+  for (const char* bad : {"sfx/broken.wav", "sfx/missing.wav", "../outside.wav"}) {
+    auto s = std::make_shared<SoundSprite>();
+    Heard hb(*s, rig.clock(), {SoundObjectEvent::SOUND_LOADED});
+    s->load(bad);
+    rig.frames(2);
+    EXPECT_FALSE(s->loaded()) << bad;
+    EXPECT_EQ(hb.count(SoundObjectEvent::SOUND_LOADED), 0);
+    EXPECT_TRUE(capture.contains(std::string("[SoundObject] The sound \"") + bad + "\" could not be loaded."));
+  }
+  fs::remove_all(dir);
 }
 
 TEST(SoundChild, EndsInsideAContainerWithoutRewindingAndEndsAgainWhenReplayed) {

@@ -7,8 +7,10 @@
 //   --state FILE  the game state to work on: the JSON of a saved game (an object such as
 //                 {"_vars": {"Puerta": "1"}, "_global": {"room": "Altar"}}), or a record file
 //                 as the player stores it; without it the game state is empty
-//   --game DIR    a game folder: its global game file is loaded, so inventories, rooms, layers
-//                 and dialogue trees answer as in the game (room files are read as asked for)
+//   --game DIR    a game folder: its global game file is loaded, so that actors, inventories
+//                 and run-time methods answer as in the game, and the current room's file is
+//                 read, so that its layers, states and dialogue trees do too (other rooms answer
+//                 from the game state alone, as rooms that have not been shown yet)
 //   --language    the language code of the settings record (what [_vintrelVersion] reads)
 // Nothing is written anywhere: the game state lives in memory for the one run.
 #include <cstdio>
@@ -174,6 +176,10 @@ int main(int argc, char** argv) {
     auto state = readState(*stateFile, why);
     if (!state || !*state) return fail(*stateFile + ": " + (why.empty() ? "no game state" : why));
     store->importData(*state);
+  }
+  if (gameDir) {
+    const std::string room = game->currentRoom();
+    if (model::XMLLoader::isValidFileId(room)) game->getRoom(room)->load();
   }
 
   std::string result;

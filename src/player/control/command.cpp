@@ -10,8 +10,6 @@ namespace vintrel::control {
 void Command::call() {
   if (_called) return;
   _called = true;
-  // The command may be let go and destroyed by its own work; keep it until _run returns.
-  std::shared_ptr<platform::EventDispatcher> keep = weak_from_this().lock();
   _run();
 }
 
@@ -21,10 +19,11 @@ void Command::skip() {
 }
 
 void Command::_complete() {
-  std::shared_ptr<platform::EventDispatcher> keep = weak_from_this().lock();
-  // Other listeners hear the event first: once the process has moved on, this command is gone.
+  // Other listeners hear the event first: once the process has moved on, this command may be gone
+  // (nothing here touches it after the process was told).
   static const std::string type = events::ControllerEvent::COMMAND_COMPLETE;
   if (hasEventListener(type)) {
+    std::shared_ptr<platform::EventDispatcher> keep = weak_from_this().lock();
     events::ControllerEvent e(events::ControllerEvent::COMMAND_COMPLETE);
     dispatchEvent(e);
   }
@@ -32,15 +31,20 @@ void Command::_complete() {
 }
 
 void ProcessCommand::init(const platform::XmlRef& element, const std::shared_ptr<Process>& process) {
-  _parentProcess = process;
+  _parentProcess = process.get();
   parse(element);
 }
 
 void ProcessCommand::parse(const platform::XmlRef& element) { _sourceXML = element; }
 
+std::shared_ptr<Process> ProcessCommand::parentProcess() const {
+  if (!_parentProcess || _parentProcess->destroyed()) return nullptr;
+  return std::static_pointer_cast<Process>(_parentProcess->shared_from_this());
+}
+
 void ProcessCommand::destroy() {
   _sourceXML = {};
-  _parentProcess.reset();
+  _parentProcess = nullptr;
   Command::destroy();
 }
 

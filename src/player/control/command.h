@@ -13,8 +13,9 @@
 // copy; a handler that writes an attribute writes the script) and the process that owns it.
 //
 // A command may be destroyed from inside its own call (its process is destroyed by a new trunk
-// or a room change): call() and _complete() keep the command alive until they return, and a
-// destroyed handler has no element and no process any more.
+// or a room change): the process keeps the command it calls alive until the call returns, a
+// completion reported later keeps it alive through its event, and a destroyed handler has no
+// element and no process any more.
 #include <memory>
 #include <string>
 
@@ -74,7 +75,7 @@ class ProcessCommand : public Command {
   virtual void parse(const platform::XmlRef& element);
 
   // The owning process; null once the process or this command is destroyed.
-  std::shared_ptr<Process> parentProcess() const { return _parentProcess.lock(); }
+  std::shared_ptr<Process> parentProcess() const;
   const platform::XmlRef& sourceXML() const { return _sourceXML; }
   pugi::xml_node sourceNode() const { return _sourceXML.node; }
 
@@ -91,7 +92,8 @@ class ProcessCommand : public Command {
   static platform::WebClient* webClient();
 
   platform::XmlRef _sourceXML;
-  std::weak_ptr<Process> _parentProcess;
+  // The process destroys every command it drops (which clears this) before it goes itself.
+  Process* _parentProcess = nullptr;
 };
 
 }  // namespace vintrel::control

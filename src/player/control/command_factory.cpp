@@ -9,6 +9,7 @@
 #include "player/control/command.h"
 #include "player/control/command_name.h"
 #include "player/control/flow_controls.h"
+#include "player/control/handler_pool.h"
 #include "player/control/logic_controls.h"
 #include "player/control/process.h"
 #include "player/control/unbuilt_control.h"
@@ -34,7 +35,9 @@ using Table = std::unordered_map<std::string, Entry, NameHash, std::equal_to<>>;
 
 template <class T>
 Entry built(const char* handler) {
-  return Entry{handler, [] { return std::static_pointer_cast<ProcessCommand>(std::make_shared<T>()); }, true};
+  return Entry{handler,
+               [] { return std::static_pointer_cast<ProcessCommand>(std::allocate_shared<T>(HandlerAllocator<T>())); },
+               true};
 }
 
 Entry unbuilt(const char* handler) {
@@ -87,10 +90,27 @@ Table& table() {
   return t;
 }
 
+// Scripts repeat their element names: the last name found is tried first.
+struct LastFound {
+  std::string name;
+  const Entry* entry = nullptr;
+};
+LastFound& lastFound() {
+  static LastFound last;
+  return last;
+}
+
 const Entry* find(std::string_view name) {
+  LastFound& last = lastFound();
+  if (last.entry && name == last.name) return last.entry;
   const Table& t = table();
   auto it = t.find(name);
-  return it == t.end() || !it->second.make ? nullptr : &it->second;
+  const Entry* e = it == t.end() || !it->second.make ? nullptr : &it->second;
+  if (e) {
+    last.name.assign(name);
+    last.entry = e;
+  }
+  return e;
 }
 
 void reportFailure(std::string_view name, const std::shared_ptr<Process>& process) {
@@ -143,6 +163,7 @@ std::vector<std::string> CommandFactory::unbuiltElements() {
 }
 
 void CommandFactory::setHandler(std::string_view element, std::string handlerClass, Maker maker, bool isBuilt) {
+  lastFound() = {};
   Table& t = table();
   if (!maker) {
     auto it = t.find(element);
@@ -152,6 +173,9 @@ void CommandFactory::setHandler(std::string_view element, std::string handlerCla
   t[std::string(element)] = Entry{std::move(handlerClass), std::move(maker), isBuilt};
 }
 
-void CommandFactory::restoreDefaults() { table() = defaultTable(); }
+void CommandFactory::restoreDefaults() {
+  lastFound() = {};
+  table() = defaultTable();
+}
 
 }  // namespace vintrel::control

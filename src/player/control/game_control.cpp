@@ -178,8 +178,10 @@ void GameControl::_firstPass(const platform::XmlRef& element) {
   if (!_sourceXML) return;
 
   model::GameModel* game = model::GameModel::getInstance();
-  const std::string from = game ? game->currentRoom() : "";
-  Trace::debug(std::string(TAG) + "room change from " + inQuotes(from) + " to " + inQuotes(target) + ".");
+  std::string from, fromPosition;
+  splitRoom(game ? game->currentRoom() : "", from, fromPosition);
+  if (gameRoom()) Trace::debug(std::string(TAG) + "room change from " + inQuotes(from) + " to " + inQuotes(target) + ".");
+  else Trace::debug(std::string(TAG) + "room change to " + inQuotes(target) + "; no room is on screen.");
   if (process) process->addScript(element, true);
 
   if (gameRoom() && !utils::readFlag(platform::attr(element.node, "skipRoomExit")) && game) {

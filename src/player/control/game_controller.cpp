@@ -235,6 +235,8 @@ void GameController::newGame() {
   }
   fileio::IGameCache* cache = gameCache();
   if (!cache) return;
+  // A load still reading its record is given up.
+  _pendingRead.reset();
   _resetDisplay(false);
   _gameListeners.clear();
   _gameListeners += cache->subscribe(ModelEvent::NEW_GAME_COMPLETE, [this](platform::Event&) { _onNewGameReady(); });
@@ -286,9 +288,13 @@ void GameController::_requestLoad(int slot) {
     return;
   }
   auto* store = dynamic_cast<fileio::GameCache*>(cache);
-  const std::string uri = store ? store->slotUri(slot) : "";
+  if (!store) {
+    _loadThroughStore(slot);
+    return;
+  }
+  const std::string uri = store->slotUri(slot);
   if (uri.empty()) {
-    _onLoadFailed(slot, store ? "the saved games of this game cannot be read" : "the store cannot be read ahead");
+    _onLoadFailed(slot, "the saved games of this game cannot be read");
     return;
   }
   // A newer request replaces one still reading.
@@ -319,6 +325,24 @@ void GameController::_requestLoad(int slot) {
   // Keep the record alive through its own completion, which may come inside the call.
   std::shared_ptr<PendingRead> hold = pending;
   record->load();
+}
+
+void GameController::_loadThroughStore(int slot) {
+  // A store that cannot be read ahead: the display is reset first and the store reads the slot.
+  fileio::IGameCache* cache = gameCache();
+  std::shared_ptr<platform::EventDispatcher> keep = weak_from_this().lock();
+  _resetDisplay(slot == 0);
+  _gameListeners.clear();
+  _gameListeners += cache->subscribe(ModelEvent::LOAD_GAME_COMPLETE, [this](platform::Event&) { _onGameLoaded(); });
+  _gameListeners += cache->subscribe(FileIOEvent::IO_ERROR, [this, slot](platform::Event& e) {
+    auto* fe = e.as<FileIOEvent>();
+    if (!fe || fe->operation() != FileIOEvent::LOAD) return;
+    _gameListeners.clear();
+    _onLoadFailed(slot, fe->reason());
+  });
+  if (slot == AUTO_SAVE_SLOT) cache->autoResume();
+  else cache->loadData(slot);
+  _applyVolumes();
 }
 
 void GameController::_onLoadFailed(int slot, const std::string& reason) {
@@ -451,6 +475,7 @@ void GameController::importGame(const utils::ObjectPtr& data, unsigned index, co
     return;
   }
   std::shared_ptr<platform::EventDispatcher> keep = weak_from_this().lock();
+  _pendingRead.reset();
   _resetDisplay(false);
   _gameListeners.clear();
   _gameListeners += cache->subscribe(ModelEvent::LOAD_GAME_COMPLETE, [this](platform::Event&) { _onGameImported(); });
@@ -541,7 +566,7 @@ std::string GameController::authorName() const {
 
 std::shared_ptr<platform::DisplayObject> GameController::window() const {
   core::IGameDisplay* display = gameDisplay();
-  return display ? std::static_pointer_cast<platform::DisplayObject>(display->shared_from_this()) : nullptr;
+  return display ? display->shared() : nullptr;
 }
 
 int GameController::windowWidth() const { return gameDisplay() ? gameDisplay()->displayWidth() : 0; }

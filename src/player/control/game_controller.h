@@ -31,7 +31,9 @@
 // on the controller itself.
 //
 // The store's record of a slot is read ahead through the class-wide record store factory
-// (fileio::FileIO::create), which is the one the registry's game-state store uses.
+// (fileio::FileIO::create), which is the one the registry's game-state store uses. A store that
+// is not the game-state store of the player is not read ahead: the display is reset and the
+// store itself reads the slot.
 #include <memory>
 #include <string>
 #include <vector>
@@ -152,6 +154,7 @@ class GameController final : public core::IGameController {
 
   void _resetDisplay(bool keepSlot0);
   void _requestLoad(int slot);
+  void _loadThroughStore(int slot);
   void _onRecordRead(int slot, utils::ObjectPtr data);
   void _onLoadFailed(int slot, const std::string& reason);
   void _onNewGameReady();

@@ -1,13 +1,14 @@
 #include "player/control/logic_controls.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
-#include <cstring>
 #include <vector>
 
 #include "player/control/logic_bridge.h"
 #include "player/control/process.h"
 #include "player/fileio/cache.h"
+#include "player/fileio/game_cache.h"
 #include "player/fileio/igame_cache.h"
 #include "utils/convert.h"
 #include "utils/xml_util.h"
@@ -78,6 +79,13 @@ std::string joinCommas(const Pieces& pieces) {
   return out;
 }
 
+// An attribute name equal to a literal (short names: a plain loop beats a library call).
+inline bool named(const char* name, const char* literal) {
+  for (; *literal; ++name, ++literal)
+    if (*name != *literal) return false;
+  return *name == 0;
+}
+
 }  // namespace
 
 std::string CacheControl::math(std::string_view text, std::string_view operation) {
@@ -94,6 +102,12 @@ std::string CacheControl::math(std::string_view text, std::string_view operation
     case '*': result = base * modifier; break;
     case '/': result = base / modifier; break;
     default: return std::string(text);
+  }
+  // Whole numbers (the usual counters) print as their digits, as the general rule gives them.
+  if (result == std::trunc(result) && std::fabs(result) < 9007199254740992.0) {
+    char digits[24];
+    auto [end, ec] = std::to_chars(digits, digits + sizeof digits, static_cast<long long>(result));
+    if (ec == std::errc()) return std::string(digits, end);
   }
   return utils::numberToText(result);
 }
@@ -131,37 +145,54 @@ void CacheControl::_steps() {
     const char* n = a.name();
     const char** slot = nullptr;
     switch (n[0]) {
-      case 'f': slot = std::strcmp(n, "field") == 0 ? &field : nullptr; break;
-      case 'v': slot = std::strcmp(n, "value") == 0 ? &value : nullptr; break;
-      case 'm': slot = std::strcmp(n, "math") == 0 ? &mathOp : nullptr; break;
-      case 'a':
-        slot = std::strcmp(n, "append") == 0 ? &tail : std::strcmp(n, "add") == 0 ? &addItem : nullptr;
-        break;
-      case 's': slot = std::strcmp(n, "sort") == 0 ? &sortItem : nullptr; break;
-      case 'r': slot = std::strcmp(n, "remove") == 0 ? &removeItem : nullptr; break;
+      case 'f': slot = named(n, "field") ? &field : nullptr; break;
+      case 'v': slot = named(n, "value") ? &value : nullptr; break;
+      case 'm': slot = named(n, "math") ? &mathOp : nullptr; break;
+      case 'a': slot = named(n, "append") ? &tail : named(n, "add") ? &addItem : nullptr; break;
+      case 's': slot = named(n, "sort") ? &sortItem : nullptr; break;
+      case 'r': slot = named(n, "remove") ? &removeItem : nullptr; break;
       default: break;
     }
     if (slot && !*slot) *slot = a.value();
   }
-  fileio::IGameCache* store = field && *field ? gameCache() : nullptr;
-  if (!store) {
+  fileio::IGameCache* cache = field && *field ? gameCache() : nullptr;
+  if (!cache) {
     _complete();
     return;
   }
   const std::string_view name(field);
-  fileio::Cache vars = store->getSessionVars();
+  // The variables' object itself (the namespace "vars" of the live game state, made when
+  // missing): one lookup per step, texts assigned in place.
+  static const std::string varsKey = fileio::Cache::scopeKey(fileio::GameCache::VARS_NAMESPACE);
+  const fileio::Cache session = cache->getSession();
+  utils::Object* vars = nullptr;
+  if (const utils::ObjectPtr& root = session.data())
+    if (utils::Value* v = root->find(varsKey); v && v->isObject()) vars = v->asObject().get();
+  utils::ObjectPtr made;
+  if (!vars) {
+    made = cache->getSessionVars().data();
+    vars = made.get();
+  }
+  if (!vars) {
+    _complete();
+    return;
+  }
+  auto store = [&](std::string text) {
+    if (utils::Value* slot = vars->find(name)) *slot = utils::Value(std::move(text));
+    else vars->set(name, utils::Value(std::move(text)));
+  };
   if (value) {
-    if (*value) vars.setValue(name, utils::Value(std::string_view(value)));
-    else if (vars.hasValue(name)) vars.clearValue(name);
+    if (*value) store(value);
+    else vars->erase(name);
   }
   if (mathOp || tail || addItem || sortItem || removeItem) {
-    utils::Value stored = vars.getValue(name);
-    const std::string text = stored.isNull() ? std::string() : stored.toText();
-    if (mathOp) vars.setValue(name, utils::Value(math(text, mathOp)));
-    if (tail) vars.setValue(name, utils::Value(text + tail));
-    if (addItem) vars.setValue(name, utils::Value(add(text, addItem)));
-    if (sortItem) vars.setValue(name, utils::Value(sort(text, sortItem)));
-    if (removeItem) vars.setValue(name, utils::Value(remove(text, removeItem)));
+    const utils::Value* slot = vars->find(name);
+    const std::string text = !slot || slot->isNull() ? std::string() : slot->isText() ? slot->asText() : slot->toText();
+    if (mathOp) store(math(text, mathOp));
+    if (tail) store(text + tail);
+    if (addItem) store(add(text, addItem));
+    if (sortItem) store(sort(text, sortItem));
+    if (removeItem) store(remove(text, removeItem));
   }
   _complete();
 }

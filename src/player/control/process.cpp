@@ -1,5 +1,6 @@
 #include "player/control/process.h"
 
+#include <algorithm>
 #include <exception>
 #include <utility>
 
@@ -63,7 +64,7 @@ Process::~Process() {
     cmd->stop();
     cmd->destroy();
   }
-  for (auto& cmd : _queue) cmd->destroy();
+  for (auto it = _queue.rbegin(); it != _queue.rend(); ++it) (*it)->destroy();
 }
 
 bool Process::isTrunk() const { return !_destroyed && _manager && _manager->_trunkId == _id; }
@@ -78,30 +79,45 @@ void Process::addScript(const platform::XmlRef& element, bool stack) {
     return;
   }
   std::shared_ptr<Process> self = asProcess(shared_from_this());
+  // Into an empty queue the commands go straight in (then turned round); otherwise as a block.
+  const bool direct = !stack && _queue.empty();
   std::vector<std::shared_ptr<ProcessCommand>> block;
+  std::vector<std::shared_ptr<ProcessCommand>>& into = direct ? _queue : block;
   auto add = [&](std::shared_ptr<ProcessCommand> cmd) {
     if (!cmd) return;
     cmd->_depth = depth;
-    if (stack) block.push_back(std::move(cmd));
-    else _queue.push_back(std::move(cmd));
+    into.push_back(std::move(cmd));
   };
+  if (direct) {
+    std::size_t n = 1;
+    for (pugi::xml_node child = element.node.first_child(); child; child = child.next_sibling()) ++n;
+    _queue.reserve(n);
+  }
   add(CommandFactory::create(element, self));
+  platform::XmlRef ref{element.doc, {}};
   for (pugi::xml_node child = element.node.first_child(); child; child = child.next_sibling()) {
     if (child.type() != pugi::node_element) continue;
-    add(CommandFactory::create(platform::XmlRef{element.doc, child}, self));
+    ref.node = child;
+    add(CommandFactory::create(ref, self));
   }
   if (_destroyed) {
     for (auto& cmd : block) cmd->destroy();
     purgeQueue();
     return;
   }
-  if (stack) _queue.insert(_queue.begin(), std::make_move_iterator(block.begin()), std::make_move_iterator(block.end()));
+  if (direct) {
+    std::reverse(_queue.begin(), _queue.end());
+  } else if (stack) {
+    _queue.insert(_queue.end(), std::make_move_iterator(block.rbegin()), std::make_move_iterator(block.rend()));
+  } else {
+    _queue.insert(_queue.begin(), std::make_move_iterator(block.rbegin()), std::make_move_iterator(block.rend()));
+  }
 }
 
 void Process::purgeQueue() {
-  std::deque<std::shared_ptr<ProcessCommand>> queue = std::move(_queue);
+  std::vector<std::shared_ptr<ProcessCommand>> queue = std::move(_queue);
   _queue.clear();
-  for (auto& cmd : queue) cmd->destroy();
+  for (auto it = queue.rbegin(); it != queue.rend(); ++it) (*it)->destroy();
 }
 
 void Process::_run() { _runQueue(); }
@@ -124,20 +140,24 @@ void Process::_runQueue() {
     RunDepth depth;
     _running = true;
     while (!_destroyed && !_active && !_skipping && !_queue.empty()) {
-      std::shared_ptr<ProcessCommand> cmd = std::move(_queue.front());
-      _queue.pop_front();
-      _active = cmd;
+      _active = std::move(_queue.back());
+      _queue.pop_back();
+      ProcessCommand* cmd = _active.get();
       cmd->_listener = this;
       _currentDepth = cmd->_depth;
+      _calling = cmd;
       try {
         cmd->call();
       } catch (const std::exception& e) {
         Trace::error(cmd->toString() + " failed: " + e.what());
-        if (_active == cmd) _letGoActive();
+        if (_active.get() == cmd) _letGoActive();
       } catch (...) {
         Trace::error(cmd->toString() + " failed.");
-        if (_active == cmd) _letGoActive();
+        if (_active.get() == cmd) _letGoActive();
       }
+      _calling = nullptr;
+      // A command let go during its own call is released now that the call has returned.
+      _callKeep.reset();
     }
     _running = false;
   }
@@ -163,6 +183,8 @@ void Process::_letGoActive() {
   cmd->_listener = nullptr;
   cmd->stop();
   cmd->destroy();
+  // Still inside its own call: it lives until that call returns.
+  if (cmd.get() == _calling) _callKeep = std::move(cmd);
 }
 
 void Process::skip() {
@@ -176,8 +198,8 @@ void Process::skip() {
     if (_destroyed) return;
   }
   while (!_queue.empty()) {
-    std::shared_ptr<ProcessCommand> cmd = std::move(_queue.front());
-    _queue.pop_front();
+    std::shared_ptr<ProcessCommand> cmd = std::move(_queue.back());
+    _queue.pop_back();
     _currentDepth = cmd->_depth;
     cmd->skip();
     const bool closing = cmd->breakPoint();

@@ -27,7 +27,6 @@
 // (processes started by commands, methods calling methods) stop at a depth of kMaxNesting with
 // the trace line "[Process] nesting too deep.": the block is not added, the process is not run.
 #include <cstdint>
-#include <deque>
 #include <map>
 #include <memory>
 #include <string>
@@ -141,8 +140,12 @@ class Process final : public Command {
   bool _again = false;
   bool _skipping = false;
   int _currentDepth = 0;
-  std::deque<std::shared_ptr<ProcessCommand>> _queue;
+  // The queue, last command first: the next command to run is at the back.
+  std::vector<std::shared_ptr<ProcessCommand>> _queue;
   std::shared_ptr<ProcessCommand> _active;
+  // The command whose call runs now, and the reference that keeps it alive once let go.
+  ProcessCommand* _calling = nullptr;
+  std::shared_ptr<ProcessCommand> _callKeep;
   DialogueList _dialogue;
   platform::XmlRef _endScript;
   platform::Subscription _skipKey;

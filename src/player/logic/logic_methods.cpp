@@ -82,8 +82,10 @@ std::shared_ptr<model::Room> existingRoom(GameModel& game, const std::string& id
 }
 
 std::shared_ptr<model::InventoryCollection> existingInventory(GameModel& game, std::string_view id) {
-  std::string resolved = id == CURRENT ? game.currentInventory() : std::string(id);
-  return game.hasInventory(resolved) ? game.getInventory(resolved) : nullptr;
+  const std::string resolved = id == CURRENT ? game.currentInventory() : std::string(id);
+  // A lookup that creates nothing (the game model's own getInventory would).
+  auto& inventories = const_cast<model::DataModelSet<model::InventoryCollection>&>(game.inventories());
+  return inventories.getModel(resolved, false);
 }
 
 // Stand-ins for models that do not exist, reading the game state the way the model would, on a
@@ -200,18 +202,24 @@ const LogicMethodInfo* LogicMethods::find(std::string_view name) {
   return nullptr;
 }
 
-std::optional<std::string> LogicMethods::call(std::string_view name, const Args& args) {
+std::optional<std::string> LogicMethods::call(std::string_view name, Args args) {
   const LogicMethodInfo* info = find(name);
   if (!info) return std::nullopt;
+  return call(*info, args);
+}
+
+std::optional<std::string> LogicMethods::call(const LogicMethodInfo& method, Args args) {
+  const LogicMethodInfo* info = &method;
+  if (info < methods().data() || info >= methods().data() + methods().size()) return std::nullopt;
   const int count = static_cast<int>(args.size());
   if (count < info->required || count > info->total) return std::nullopt;
-  const auto method = static_cast<Method>(info - methods().data());
+  const auto which = static_cast<Method>(info - methods().data());
 
   try {
-    switch (method) {
+    switch (which) {
       case MATH:
         try {
-          return utils::numberToText(_math.eval(_math.parse(args[0])));
+          return utils::numberToText(_math.evaluate(args[0]));
         } catch (const std::exception&) {
           if (core::IGameDebugger* debug = FrameworkSlots::gameDebug()) debug->echo(MATH_ERROR);
           return std::string("-1");
@@ -251,7 +259,7 @@ std::optional<std::string> LogicMethods::call(std::string_view name, const Args&
 
     // The rest read the game model.
     GameModel* game = GameModel::getInstance();
-    switch (method) {
+    switch (which) {
       case GET_LAYER_PROP:
         if (!game) return std::string();
         try {
@@ -276,7 +284,7 @@ std::optional<std::string> LogicMethods::call(std::string_view name, const Args&
       default: break;
     }
     if (!game) return std::nullopt;
-    switch (method) {
+    switch (which) {
       case HAS_ADDED_ITEM: {
         auto inventory = existingInventory(*game, args[0]);
         return flag(inventory && inventory->containsInHistory(std::string(args[1])));

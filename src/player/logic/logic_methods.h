@@ -6,6 +6,7 @@
 // an id that names no model reads as an empty model would (an empty inventory, a layer or state
 // with its defaults, an enabled topic), taking whatever the game state holds for it.
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,7 +23,7 @@ struct LogicMethodInfo {
 
 class LogicMethods {
  public:
-  using Args = std::vector<std::string_view>;
+  using Args = std::span<const std::string_view>;
   static constexpr const char* NO_RESULT = "null";
   static constexpr const char* MATH_ERROR = "[LogicMethods] math error.";
 
@@ -36,7 +37,8 @@ class LogicMethods {
   // Runs the method. nullopt when the call fails: fewer arguments than required, more than all,
   // no such method, or a failure inside (a service that is not there, a list variable that is
   // not set).
-  std::optional<std::string> call(std::string_view name, const Args& args);
+  std::optional<std::string> call(std::string_view name, Args args);
+  std::optional<std::string> call(const LogicMethodInfo& method, Args args);
 
   // The one arithmetic parser that every math call reuses.
   MathParser& mathParser() { return _math; }

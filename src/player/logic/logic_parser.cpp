@@ -1,6 +1,7 @@
 #include "player/logic/logic_parser.h"
 
 #include <cmath>
+#include <exception>
 #include <optional>
 #include <vector>
 
@@ -22,6 +23,7 @@ struct Run {
   int depth = 0;
   int substitutions = 0;
   bool stopped = false;
+  std::size_t longest = 0;  // no substitution may make a text longer than this
 };
 
 Run& run() {
@@ -40,9 +42,12 @@ void stop(const std::string& why) {
 // refused and stops the run.
 class Level {
  public:
-  Level() {
+  explicit Level(std::size_t given = 0) {
     Run& r = run();
-    if (r.depth == 0) r = Run{};
+    if (r.depth == 0) {
+      r = Run{};
+      r.longest = given + LogicParser::MAX_GROWTH;
+    }
     ++r.depth;
     if (r.depth > LogicParser::MAX_NESTING) {
       stop("stopped at " + std::to_string(LogicParser::MAX_NESTING) + " nested levels");
@@ -69,13 +74,24 @@ bool substitute(std::string& text, const Enclosure& at, std::string_view replace
     return false;
   }
   const std::size_t size = text.size() - at.length() + replacement.size();
-  if (size > LogicParser::MAX_TEXT_LENGTH && size > text.size()) {
-    stop("stopped where the text grew beyond " + std::to_string(LogicParser::MAX_TEXT_LENGTH) + " characters");
+  if (size > r.longest && size > text.size()) {
+    stop("stopped where the text grew beyond " + std::to_string(r.longest) + " characters");
     return false;
   }
   ++r.substitutions;
   text.replace(at.begin, at.length(), replacement);
   return true;
+}
+
+// The first token of the text, searched from a place before which no opener stands.
+std::optional<Enclosure> firstToken(std::string_view text, std::size_t from, std::string_view opener,
+                                    std::string_view closer) {
+  auto token = StringUtil::getEnclosureToken(text.substr(from), opener, closer);
+  if (token) {
+    token->begin += from;
+    token->end += from;
+  }
+  return token;
 }
 
 std::string readValue(std::string_view name) {
@@ -86,38 +102,48 @@ std::string readValue(std::string_view name) {
 }
 
 // The result of one call (the token without its braces); nullopt once the run has stopped.
-std::optional<std::string> callMethod(std::string call) {
+std::optional<std::string> callMethod(std::string_view call) {
   Level level;
   if (level.refused()) return std::nullopt;
   // Nested calls first.
-  while (!stopped()) {
-    auto token = StringUtil::getEnclosureToken(call, "{", "}");
-    if (!token) break;
-    auto result = callMethod(call.substr(token->begin + 1, token->length() - 2));
-    if (!result || !substitute(call, *token, *result)) return std::nullopt;
+  std::string nested;
+  if (call.find('{') != std::string_view::npos) {
+    nested.assign(call);
+    std::size_t from = 0;
+    while (!stopped()) {
+      auto token = firstToken(nested, from, "{", "}");
+      if (!token) break;
+      auto result = callMethod(std::string_view(nested).substr(token->begin + 1, token->length() - 2));
+      if (!result || !substitute(nested, *token, *result)) return std::nullopt;
+      from = token->begin;
+    }
+    if (stopped()) return std::nullopt;
+    call = nested;
   }
-  if (stopped()) return std::nullopt;
 
-  std::string_view text(call);
-  const std::size_t colon = text.find(':');
-  const std::string_view name = text.substr(0, colon);
+  const std::size_t colon = call.find(':');
+  const std::string_view name = call.substr(0, colon);
+  const LogicMethodInfo* method = LogicMethods::find(name);
+  if (!method) return std::string();
   std::string_view list;
   if (colon != std::string_view::npos) {
-    list = text.substr(colon + 1);
+    list = call.substr(colon + 1);
     list = list.substr(0, list.find(':'));
   }
-  if (!LogicMethods::find(name)) return std::string();
-  LogicMethods::Args args;
+  // More arguments than any method takes fail in the call; a few are enough to say so.
+  constexpr std::size_t kMostArgs = 8;
+  std::string_view args[kMostArgs];
+  std::size_t count = 0;
   if (!list.empty()) {
     std::size_t from = 0;
-    while (true) {
+    while (count < kMostArgs) {
       const std::size_t comma = list.find(',', from);
-      args.push_back(list.substr(from, comma == std::string_view::npos ? std::string_view::npos : comma - from));
+      args[count++] = list.substr(from, comma == std::string_view::npos ? std::string_view::npos : comma - from);
       if (comma == std::string_view::npos) break;
       from = comma + 1;
     }
   }
-  std::optional<std::string> result = LogicParser::methods().call(name, args);
+  std::optional<std::string> result = LogicParser::methods().call(*method, LogicMethods::Args(args, count));
   if (stopped()) return std::nullopt;
   if (!result) {
     Trace::warning("[LogicParser] could not call method \"" + std::string(name) + "\".");
@@ -128,19 +154,24 @@ std::optional<std::string> callMethod(std::string call) {
 
 std::string parseText(std::string_view expression) {
   std::string text = StringUtil::removeWhitespace(expression);
-  // Values: every reference is read before any method runs.
+  // Values: every reference is read before any method runs. Each search may begin where the
+  // last token began, since no opener stands before the first one.
+  std::size_t from = 0;
   while (!stopped()) {
-    auto token = StringUtil::getEnclosureToken(text, "[", "]");
+    auto token = firstToken(text, from, "[", "]");
     if (!token) break;
     std::string value = readValue(std::string_view(text).substr(token->begin + 1, token->length() - 2));
     if (!substitute(text, *token, value)) break;
+    from = token->begin;
   }
   // Methods, left to right by their opening brace.
+  from = 0;
   while (!stopped()) {
-    auto token = StringUtil::getEnclosureToken(text, "{", "}");
+    auto token = firstToken(text, from, "{", "}");
     if (!token) break;
-    auto result = callMethod(text.substr(token->begin + 1, token->length() - 2));
+    auto result = callMethod(std::string_view(text).substr(token->begin + 1, token->length() - 2));
     if (!result || !substitute(text, *token, *result)) break;
+    from = token->begin;
   }
   return text;
 }
@@ -167,48 +198,71 @@ LogicMethods& LogicParser::methods() {
   return instance;
 }
 
+namespace {
+
+// The three operations never throw: should memory run out, the text comes back as it was given
+// (false for a condition), with a trace line.
+template <class T, class F>
+T guarded(std::string_view what, T fallback, F&& work) {
+  try {
+    return work();
+  } catch (const std::exception& e) {
+    Trace::error("[LogicParser] " + std::string(what) + " failed: " + e.what());
+    return fallback;
+  }
+}
+
+}  // namespace
+
 std::string LogicParser::parse(std::string_view expression) {
-  Level level;
+  Level level(expression.size());
   if (level.refused()) return std::string(expression);
-  return parseText(expression);
+  return guarded("parse", std::string(expression), [&] { return parseText(expression); });
 }
 
 bool LogicParser::eval(std::string_view expression) {
-  Level level;
+  Level level(expression.size());
   if (level.refused()) return false;
-  return evaluateCondition(parseText(expression));
+  return guarded("eval", false, [&] { return evaluateCondition(parseText(expression)); });
 }
 
 std::string LogicParser::parseFields(std::string_view text) {
-  Level level;
-  std::string out(text);
-  if (level.refused()) return out;
-  while (!stopped()) {
-    auto token = StringUtil::getEnclosureToken(out, "%*", "*%");
-    if (!token) break;
-    std::string filled = parseText(std::string_view(out).substr(token->begin + 2, token->length() - 4));
-    if (stopped() || !substitute(out, *token, filled)) break;
-  }
-  return out;
+  Level level(text.size());
+  if (level.refused()) return std::string(text);
+  return guarded("parseFields", std::string(text), [&] {
+    std::string out(text);
+    while (!stopped()) {
+      auto token = StringUtil::getEnclosureToken(out, "%*", "*%");
+      if (!token) break;
+      std::string filled = parseText(std::string_view(out).substr(token->begin + 2, token->length() - 4));
+      if (stopped() || !substitute(out, *token, filled)) break;
+    }
+    return out;
+  });
 }
 
 bool LogicParser::evaluateCondition(std::string_view condition) {
   Level level;
   if (level.refused()) return false;
-  std::string text(condition);
-  // Groups, inner ones first through the recursion.
-  while (auto token = StringUtil::getEnclosureToken(text, "(", ")")) {
-    const bool value = evaluateCondition(std::string_view(text).substr(token->begin + 1, token->length() - 2));
-    text.replace(token->begin, token->length(), value ? "true" : "false");
+  std::string_view text = condition;
+  std::string grouped;
+  if (condition.find('(') != std::string_view::npos) {
+    // Groups, inner ones first through the recursion.
+    grouped.assign(condition);
+    while (auto token = StringUtil::getEnclosureToken(grouped, "(", ")")) {
+      const bool value = evaluateCondition(std::string_view(grouped).substr(token->begin + 1, token->length() - 2));
+      grouped.replace(token->begin, token->length(), value ? "true" : "false");
+    }
+    text = grouped;
   }
   // The connective whose first occurrence stands further right splits the text.
   const std::size_t a = text.find("AND");
   const std::size_t o = text.find("OR");
-  const long andAt = a == std::string::npos ? -1 : static_cast<long>(a);
-  const long orAt = o == std::string::npos ? -1 : static_cast<long>(o);
+  const long andAt = a == std::string_view::npos ? -1 : static_cast<long>(a);
+  const long orAt = o == std::string_view::npos ? -1 : static_cast<long>(o);
   const bool conjunction = andAt > orAt;
   const std::string_view connective = conjunction ? "AND" : "OR";
-  std::string_view rest(text);
+  std::string_view rest = text;
   while (true) {
     const std::size_t at = rest.find(connective);
     const bool value = evaluateComparison(rest.substr(0, at));

@@ -15,8 +15,9 @@
 // `[LogicParser] could not retrieve value "name".` and gives "", a call that fails writes
 // `[LogicParser] could not call method "name".` and gives "", an unknown method gives "".
 // Substitution that keeps producing more work stops after MAX_SUBSTITUTIONS substitutions in
-// one call (or once the text grows past MAX_TEXT_LENGTH, or the nesting past MAX_NESTING), with
-// one trace line, and the text is returned as it stands.
+// one call (or once a text grows more than MAX_GROWTH characters beyond the length of the text
+// the call was given, or the nesting passes MAX_NESTING levels), with one trace line, and the
+// text is returned as it stands.
 #include <string>
 #include <string_view>
 
@@ -29,7 +30,7 @@ class LogicParser {
  public:
   static constexpr int MAX_SUBSTITUTIONS = 10000;
   static constexpr int MAX_NESTING = 200;
-  static constexpr std::size_t MAX_TEXT_LENGTH = 256 * 1024;
+  static constexpr std::size_t MAX_GROWTH = 64 * 1024;
 
   static std::string parse(std::string_view expression);
   static bool eval(std::string_view expression);

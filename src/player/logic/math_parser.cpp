@@ -1,6 +1,7 @@
 #include "player/logic/math_parser.h"
 
 #include <cmath>
+#include <cstdint>
 #include <limits>
 
 #include "platform/trace.h"
@@ -18,7 +19,34 @@ constexpr double kPI = 3.141592653589793;
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 bool startsWith(std::string_view text, std::size_t pos, std::string_view word) {
-  return text.size() - pos >= word.size() && text.compare(pos, word.size(), word) == 0;
+  if (text.size() - pos < word.size()) return false;
+  for (std::size_t i = 0; i < word.size(); ++i)
+    if (text[pos + i] != word[i]) return false;
+  return true;
+}
+
+// The longest leading part of a run of digits and points that reads as a decimal number. Runs of
+// at most 15 digits with no more than one point are exact as an integer divided by a power of
+// ten, which is the correctly rounded value; anything else goes to the full reader.
+double runValue(std::string_view run) {
+  static constexpr double kPowers[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8,
+                                       1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+  std::uint64_t mantissa = 0;
+  int digits = 0;
+  int fraction = -1;
+  for (char c : run) {
+    if (c == '.') {
+      if (fraction >= 0) break;  // a second point ends the number
+      fraction = 0;
+      continue;
+    }
+    if (++digits > 15) return utils::readLeadingFloat(run);
+    mantissa = mantissa * 10 + static_cast<std::uint64_t>(c - '0');
+    if (fraction >= 0) ++fraction;
+  }
+  if (digits == 0) return kNaN;
+  const double value = static_cast<double>(mantissa);
+  return fraction > 0 ? value / kPowers[fraction] : value;
 }
 
 // Base priorities of the operators, by their index in the two-argument table.
@@ -107,6 +135,16 @@ void MathParser::_pushOperator(const MathToken& token) {
 }
 
 std::vector<MathToken> MathParser::parse(std::string_view expression) {
+  if (!_read(expression)) return {};
+  return std::vector<MathToken>(_output.begin(), _output.end());
+}
+
+double MathParser::evaluate(std::string_view expression) {
+  if (!_read(expression)) return kNaN;
+  return eval(_output);
+}
+
+bool MathParser::_read(std::string_view expression) {
   _text = expression;
   _pos = 0;
   _offset = 0;
@@ -119,7 +157,7 @@ std::vector<MathToken> MathParser::parse(std::string_view expression) {
     _error(column, message);
     _output.clear();
     _stack.clear();
-    return std::vector<MathToken>();
+    return false;
   };
 
   const std::size_t n = _text.size();
@@ -152,7 +190,7 @@ std::vector<MathToken> MathParser::parse(std::string_view expression) {
     if (isDigit(c) || c == '.') {
       std::size_t end = _pos;
       while (end < n && (isDigit(_text[end]) || _text[end] == '.')) ++end;
-      const double value = utils::readLeadingFloat(_text.substr(_pos, end - _pos));
+      const double value = runValue(_text.substr(_pos, end - _pos));
       _pos = end;
       if (expect != Expect::Operand && expect != Expect::AfterComma) return fail(_pos, "unexpected number");
       _output.push_back(MathToken{MathTokenKind::Number, 0, 0, value});
@@ -231,9 +269,7 @@ std::vector<MathToken> MathParser::parse(std::string_view expression) {
     else if (t.kind == MathTokenKind::Function1) slots += 1;
   }
   if (_output.size() != slots + 1) return fail(n, "parity");
-  std::vector<MathToken> list;
-  list.swap(_output);
-  return list;
+  return true;
 }
 
 double MathParser::apply1(int index, double a) const {
@@ -272,8 +308,8 @@ double MathParser::apply2(int index, double l, double r) {
 }
 
 double MathParser::eval(const std::vector<MathToken>& list) const {
-  std::vector<double> stack;
-  stack.reserve(list.size());
+  std::vector<double>& stack = _evalStack;
+  stack.clear();
   // An operand that is missing reads as NaN.
   auto pop = [&stack]() {
     if (stack.empty()) return kNaN;

@@ -58,7 +58,8 @@ class MathParser {
   std::vector<MathToken> parse(std::string_view expression);
   // The number that the list computes; NaN for an empty list.
   double eval(const std::vector<MathToken>& list) const;
-  double evaluate(std::string_view expression) { return eval(parse(expression)); }
+  // parse and eval in one, without handing out the list.
+  double evaluate(std::string_view expression);
 
   // The results of the last parse.
   bool success() const { return _success; }
@@ -71,6 +72,8 @@ class MathParser {
  private:
   enum class Expect { Operand, AfterOperand, AfterParenthesis, AfterComma, AfterFunction };
 
+  // Reads the text into _output; false after a syntax error.
+  bool _read(std::string_view expression);
   void _error(std::size_t column, const std::string& message);
   void _pushOperator(const MathToken& token);
   double _random() const;
@@ -83,6 +86,7 @@ class MathParser {
   std::string _errormsg;
   std::vector<MathToken> _output;
   std::vector<MathToken> _stack;
+  mutable std::vector<double> _evalStack;
 };
 
 }  // namespace vintrel::logic

@@ -3,20 +3,39 @@
 namespace vintrel::logic {
 
 std::string StringUtil::removeWhitespace(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
+  std::string out(text);
+  if (text.find(' ') == std::string_view::npos) return out;
+  char* to = out.data();
   bool quoted = false;
   for (char c : text) {
     if (c == '\'') quoted = !quoted;
     else if (c == ' ' && !quoted) continue;
-    out.push_back(c);
+    *to++ = c;
   }
+  out.resize(static_cast<std::size_t>(to - out.data()));
   return out;
 }
 
 std::optional<Enclosure> StringUtil::getEnclosureToken(std::string_view text, std::string_view opener,
                                                        std::string_view closer) {
   if (opener.empty() || closer.empty()) return std::nullopt;
+  if (opener.size() == 1 && closer.size() == 1 && opener[0] != closer[0]) {
+    // For single characters the rule is plain nesting: every opener before the current closer
+    // needs one closer more.
+    const char open = opener[0];
+    const char close = closer[0];
+    const std::size_t first = text.find(open);
+    if (first == std::string_view::npos) return std::nullopt;
+    std::size_t depth = 1;
+    for (std::size_t i = first + 1; i < text.size(); ++i) {
+      if (text[i] == close) {
+        if (--depth == 0) return Enclosure{first, i + 1};
+      } else if (text[i] == open) {
+        ++depth;
+      }
+    }
+    return std::nullopt;
+  }
   const std::size_t first = text.find(opener);
   if (first == std::string_view::npos) return std::nullopt;
   std::size_t close = text.find(closer, first + opener.size());

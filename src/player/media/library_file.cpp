@@ -7,7 +7,9 @@ namespace vintrel::media {
 
 using platform::Trace;
 
-OpenedLibrary openLibrary(std::string bytes, const std::string& path, const SymbolSpacePtr& space) {
+namespace {
+
+OpenedLibrary openChecked(std::string bytes, const std::string& path, const SymbolSpacePtr& space) {
   OpenedLibrary out;
   std::string why;
   std::shared_ptr<const platform::Archive> archive = platform::Archive::open(std::move(bytes), &why);
@@ -94,6 +96,18 @@ OpenedLibrary openLibrary(std::string bytes, const std::string& path, const Symb
   library->runRegistrationList(list);
   out.library = std::move(library);
   return out;
+}
+
+}  // namespace
+
+OpenedLibrary openLibrary(std::string bytes, const std::string& path, const SymbolSpacePtr& space) {
+  try {
+    return openChecked(std::move(bytes), path, space);
+  } catch (const std::exception& ex) {
+    OpenedLibrary failed;
+    failed.error = std::string("the file cannot be read (") + ex.what() + ")";
+    return failed;
+  }
 }
 
 }  // namespace vintrel::media

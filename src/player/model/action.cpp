@@ -219,36 +219,20 @@ ActionList::ActionList(std::string id) : DataModel(std::move(id)) {}
 
 std::shared_ptr<ActionList> ActionList::create(std::string id) { return std::make_shared<ActionList>(std::move(id)); }
 
-void ActionList::parse(const XmlRef& element, bool report) {
+void ActionList::parse(const XmlRef& element) {
   if (_entries.empty()) _entries.reserve(4);
+  const auto& file = ParseContext::sharedFile();
   for (pugi::xml_node c = element.node.first_child(); c; c = c.next_sibling()) {
     if (!isElement(c, "action")) continue;
-    _entries.push_back(Entry{c.attribute("id").value(), XmlRef{element.doc, c}, nullptr});
+    _entries.push_back(Entry{c.attribute("id").value(), XmlRef{element.doc, c}, nullptr, file});
   }
-  if (report) reportFaults(element.node);
   DataModel::parse(element);
-}
-
-void ActionList::reportFaults(pugi::xml_node element) {
-  for (pugi::xml_node c = element.first_child(); c; c = c.next_sibling()) {
-    if (!isElement(c, "action")) continue;
-    int titles = 0, scripts = 0;
-    for (pugi::xml_node p = c.first_child(); p; p = p.next_sibling()) {
-      if (p.type() != pugi::node_element) continue;
-      const char* name = p.name();
-      titles += std::strcmp(name, "title") == 0;
-      scripts += std::strcmp(name, "script") == 0;
-    }
-    if (titles == 1 && scripts == 1) continue;
-    // What reading the element reports.
-    Action::create(c.attribute("id").value())->_readAction(XmlRef{nullptr, c}, true);
-  }
 }
 
 void ActionList::addAction(std::shared_ptr<Action> action) {
   if (!action) return;
   std::string id = action->id();
-  _entries.push_back(Entry{std::move(id), action->source(), std::move(action)});
+  _entries.push_back(Entry{std::move(id), action->source(), std::move(action), nullptr});
 }
 
 long ActionList::_find(const std::string& id) const {
@@ -261,8 +245,9 @@ long ActionList::_find(const std::string& id) const {
 const std::shared_ptr<Action>& ActionList::_at(std::size_t index) const {
   Entry& e = _entries[index];
   if (!e.action) {
+    ParseContext context(e.file);
     e.action = Action::create(e.id, static_cast<int>(index));
-    e.action->_readAction(e.element, false);
+    e.action->_readAction(e.element, true);
     e.action->_loaded = true;
   }
   return e.action;

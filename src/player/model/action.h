@@ -100,12 +100,9 @@ class ActionList : public DataModel {
   static std::shared_ptr<ActionList> create(std::string id = "");
 
   // The element's direct `action` children, in document order, with their ids and the indexes
-  // 0, 1, 2, ... (each action model is made when it is first asked for). An action without a
-  // title or script is reported here, with the file being read.
-  void parse(const platform::XmlRef& element) override { parse(element, true); }
-  void parse(const platform::XmlRef& element, bool report);
-  // The trace lines of the element's `action` children that lack their title or script.
-  static void reportFaults(pugi::xml_node element);
+  // 0, 1, 2, ... Each action model is made when it is first asked for; an action without its
+  // title or script is reported then, naming the file it was read from.
+  void parse(const platform::XmlRef& element) override;
   // Appends the action; one with an id also takes the table's entry for it.
   void addAction(std::shared_ptr<Action> action);
   // Drops every action (a list read again).
@@ -127,6 +124,7 @@ class ActionList : public DataModel {
     std::string id;
     platform::XmlRef element;
     std::shared_ptr<Action> action;
+    std::shared_ptr<const std::string> file;
   };
   long _find(const std::string& id) const;
   const std::shared_ptr<Action>& _at(std::size_t index) const;

@@ -34,17 +34,18 @@ void InventoryItem::parse(const platform::XmlRef& element) {
     platform::Trace::warning("[InventoryItem] " + ParseContext::describe(node) +
                              (titles == 0 ? " has no title; its title reads empty."
                                           : " has more than one title; the first is used."));
-  // The actions are read when first asked for; their faults are reported now.
+  // The actions are read when first asked for (their faults are reported then).
   _sources.push_back(element);
   _actions.reset();
-  ActionList::reportFaults(node);
+  _file = ParseContext::sharedFile();
   DataModel::parse(element);
 }
 
 const std::shared_ptr<ActionList>& InventoryItem::actions() const {
   if (!_actions) {
     _actions = ActionList::create(_id);
-    for (const auto& source : _sources) _actions->parse(source, false);
+    ParseContext context(_file);
+    for (const auto& source : _sources) _actions->parse(source);
   }
   return _actions;
 }

@@ -29,6 +29,8 @@ class InventoryItem : public DataModel {
   bool autoHitArea() const { return _autoHitArea; }
   // Read from the item's `action` children when first asked for.
   const std::shared_ptr<ActionList>& actions() const;
+  // Always none: the action properties of an item hold only its type and id.
+  platform::XmlRef actionProps() const { return {}; }
   // The action "_default", or none.
   std::shared_ptr<Action> defaultAction() const { return actions()->getAction(DEFAULT_ACTION); }
 
@@ -40,6 +42,7 @@ class InventoryItem : public DataModel {
   bool _bitmapCached = true;
   bool _autoHitArea = true;
   std::vector<platform::XmlRef> _sources;
+  std::shared_ptr<const std::string> _file;
   mutable std::shared_ptr<ActionList> _actions;
 };
 

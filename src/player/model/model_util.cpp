@@ -59,19 +59,24 @@ std::string contentText(pugi::xml_node node) {
 // ------------------------------------------------------------------ parse context
 
 namespace {
-std::string& currentFile() {
-  static std::string file;
+FileName& currentFile() {
+  static FileName file;
   return file;
 }
 }  // namespace
 
-ParseContext::ParseContext(std::string file) : previous_(std::move(currentFile())) { currentFile() = std::move(file); }
+ParseContext::ParseContext(std::string file) : ParseContext(std::make_shared<const std::string>(std::move(file))) {}
+ParseContext::ParseContext(FileName file) : previous_(std::move(currentFile())) { currentFile() = std::move(file); }
 ParseContext::~ParseContext() { currentFile() = std::move(previous_); }
-const std::string& ParseContext::file() { return currentFile(); }
+const FileName& ParseContext::sharedFile() { return currentFile(); }
+const std::string& ParseContext::file() {
+  static const std::string none;
+  return currentFile() ? *currentFile() : none;
+}
 
 std::string ParseContext::describe(pugi::xml_node element) {
   std::string out;
-  if (!currentFile().empty()) out = currentFile() + ": ";
+  if (!file().empty()) out = file() + ": ";
   out += '<';
   out += element ? element.name() : "";
   if (auto id = utils::XmlUtil::attribute(element, "id")) {
@@ -81,6 +86,53 @@ std::string ParseContext::describe(pugi::xml_node element) {
   }
   out += '>';
   return out;
+}
+
+bool readPlainNumber(const char* text, double& out) {
+  const char* p = text;
+  if (p[0] == '0' && (p[1] == 'x' || p[1] == 'X')) {
+    p += 2;
+    std::uint64_t v = 0;
+    int digits = 0;
+    for (; *p; ++p, ++digits) {
+      int d;
+      if (*p >= '0' && *p <= '9') d = *p - '0';
+      else if (*p >= 'a' && *p <= 'f') d = *p - 'a' + 10;
+      else if (*p >= 'A' && *p <= 'F') d = *p - 'A' + 10;
+      else return false;
+      if (digits >= 12) return false;
+      v = v * 16 + static_cast<std::uint64_t>(d);
+    }
+    if (digits == 0) return false;
+    out = static_cast<double>(v);
+    return true;
+  }
+  bool negative = false;
+  if (*p == '-') {
+    negative = true;
+    ++p;
+  }
+  // Up to 15 digits and at most 15 after the point: the mantissa and the power of ten are both
+  // exact, so one division gives the correctly rounded value.
+  std::uint64_t mantissa = 0;
+  int digits = 0, fraction = 0;
+  bool point = false;
+  for (; *p; ++p) {
+    if (*p >= '0' && *p <= '9') {
+      if (++digits > 15) return false;
+      mantissa = mantissa * 10 + static_cast<std::uint64_t>(*p - '0');
+      if (point) ++fraction;
+    } else if (*p == '.' && !point) {
+      point = true;
+    } else {
+      return false;
+    }
+  }
+  if (digits == 0 || (point && fraction == 0)) return false;
+  static const double kPowers[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+  double value = static_cast<double>(mantissa) / kPowers[fraction];
+  out = negative ? -value : value;
+  return true;
 }
 
 // ------------------------------------------------------------------ values

@@ -4,6 +4,7 @@
 // source and wall clock of the run.
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -31,23 +32,32 @@ bool hasChildElements(pugi::xml_node node);
 // written as markup (compact), so a subtitle may carry simple HTML.
 std::string contentText(pugi::xml_node node);
 
-// The file that is being parsed, for trace lines: set for the duration of a parse.
+// The file that is being parsed, for trace lines: set for the duration of a parse. Parts that
+// are read later (on first use) keep the file's name and set it again while they are read.
+using FileName = std::shared_ptr<const std::string>;
+
 class ParseContext {
  public:
   explicit ParseContext(std::string file);
+  explicit ParseContext(FileName file);
   ~ParseContext();
   ParseContext(const ParseContext&) = delete;
   ParseContext& operator=(const ParseContext&) = delete;
 
   // "xml/global.xml" while a parse is under way, "" otherwise.
   static const std::string& file();
+  static const FileName& sharedFile();
   // The element's start tag with its id (`<action id="act0">`), preceded by the file being
   // parsed ("xml/global.xml: <action id="act0">").
   static std::string describe(pugi::xml_node element);
 
  private:
-  std::string previous_;
+  FileName previous_;
 };
+
+// Reads a number attribute quickly when it is a plain decimal ("-12", "0.25") or "0x" hex
+// number, giving what the conversions module gives for it; false for any other text.
+bool readPlainNumber(const char* text, double& out);
 
 // Typed reads of a game-state value (a stored value of another kind is converted; null gives
 // the fallback).
@@ -57,7 +67,7 @@ double valueNumber(const utils::Value& v, double fallback = 0);
 std::int32_t valueInt(const utils::Value& v, std::int32_t fallback = 0);
 std::uint32_t valueColor(const utils::Value& v, std::uint32_t fallback = 0);
 
-// Splits at every occurrence of the separator; an empty text gives one empty piece.
+// Splits at every occurrence of the separator; an empty text gives one empty text.
 std::vector<std::string> splitText(std::string_view text, char separator);
 // Splits at commas with every space removed first; an empty text gives no ids.
 std::vector<std::string> splitIds(std::string_view text);

@@ -8,6 +8,7 @@
 #include "player/events/model_event.h"
 #include "player/model/model_util.h"
 #include "player/model/room_layer.h"
+#include "utils/convert.h"
 #include "utils/xml_util.h"
 
 namespace vintrel::model {
@@ -65,6 +66,24 @@ T frontOr(T stored) {
   else return stored;
 }
 
+// An attribute text into a record field, by the attribute rule; plain numbers take a short way.
+void assign(std::string& field, const char* text) { field = text; }
+void assign(bool& field, const char* text) { field = XmlUtil::parseBoolean(text, false); }
+void assign(double& field, const char* text) {
+  if (!readPlainNumber(text, field)) XmlUtil::assignField(&field, text);
+}
+void assign(std::int32_t& field, const char* text) {
+  double n;
+  if (!readPlainNumber(text, n)) XmlUtil::assignField(&field, text);
+  else if (n > -2147483648.0 && n < 2147483648.0) field = static_cast<std::int32_t>(n);  // truncated
+  else field = utils::toInt32(n);
+}
+void assign(std::uint32_t& field, const char* text) {
+  double n;
+  if (readPlainNumber(text, n)) field = utils::toUint32(n);
+  else XmlUtil::assignField(&field, text);
+}
+
 }  // namespace
 
 RoomLayerState::RoomLayerState(std::string id, std::weak_ptr<RoomLayer> layer)
@@ -93,23 +112,35 @@ const StatePropertyInfo* RoomLayerState::findProperty(std::string_view property)
 
 void RoomLayerState::bind(const fileio::Cache& layerCache) { _cache = layerCache.getNamespace(_id); }
 
-void RoomLayerState::parse(const XmlRef& element) {
-  pugi::xml_node node = element.node;
+const RoomLayerStateData& RoomLayerState::fileData() const {
+  if (_pending.empty()) return _data;
+  // The attributes of `state`, then those of its `param` children, of each element read.
   const auto& table = attributeTable();
   auto readAttributes = [&](pugi::xml_node from) {
     for (pugi::xml_attribute a = from.first_attribute(); a; a = a.next_attribute()) {
       const MemberPtr* field = table.find(a.name());
       if (!field) continue;
-      std::visit([&](auto member) { XmlUtil::assignField(&(_data.*member), a.value()); }, *field);
+      std::visit([&](auto member) { assign(_data.*member, a.value()); }, *field);
     }
   };
-  readAttributes(node);
+  for (const XmlRef& element : _pending) {
+    readAttributes(element.node);
+    for (pugi::xml_node c = element.node.first_child(); c; c = c.next_sibling())
+      if (isElement(c, "param")) readAttributes(c);
+  }
+  _pending.clear();
+  return _data;
+}
+
+void RoomLayerState::parse(const XmlRef& element) {
+  pugi::xml_node node = element.node;
+  // The attributes are read when a value is first asked for: the element never changes.
+  _pending.push_back(element);
   pugi::xml_node title, actions, items, vars;
   for (pugi::xml_node c = node.first_child(); c; c = c.next_sibling()) {
     if (c.type() != pugi::node_element) continue;
     const char* name = c.name();
-    if (std::strcmp(name, "param") == 0) readAttributes(c);
-    else if (!title && std::strcmp(name, "title") == 0) title = c;
+    if (!title && std::strcmp(name, "title") == 0) title = c;
     else if (!actions && std::strcmp(name, "actions") == 0) actions = c;
     else if (!items && std::strcmp(name, "items") == 0) items = c;
     else if (!vars && std::strcmp(name, "vars") == 0) vars = c;
@@ -120,8 +151,7 @@ void RoomLayerState::parse(const XmlRef& element) {
   _itemsElement = items ? XmlRef{element.doc, items} : XmlRef{};
   _actions.reset();
   _itemActions.reset();
-  ActionList::reportFaults(actions);
-  ActionList::reportFaults(items);
+  _file = ParseContext::sharedFile();
   _vars = vars ? XmlRef{element.doc, vars} : XmlRef{};
   if (!title || !actions || !items || !vars) {
     std::string missing;
@@ -136,7 +166,8 @@ void RoomLayerState::parse(const XmlRef& element) {
 const std::shared_ptr<ActionList>& RoomLayerState::actions() const {
   if (!_actions) {
     _actions = ActionList::create();
-    if (_actionsElement) _actions->parse(_actionsElement, false);
+    ParseContext context(_file);
+    if (_actionsElement) _actions->parse(_actionsElement);
   }
   return _actions;
 }
@@ -144,7 +175,8 @@ const std::shared_ptr<ActionList>& RoomLayerState::actions() const {
 const std::shared_ptr<ActionList>& RoomLayerState::itemActions() const {
   if (!_itemActions) {
     _itemActions = ActionList::create();
-    if (_itemsElement) _itemActions->parse(_itemsElement, false);
+    ParseContext context(_file);
+    if (_itemsElement) _itemActions->parse(_itemsElement);
   }
   return _itemActions;
 }
@@ -154,6 +186,7 @@ void RoomLayerState::destroy() {
   if (_itemActions) _itemActions->destroy();
   _actionsElement = {};
   _itemsElement = {};
+  _pending.clear();
   _title = {};
   _vars = {};
   _cache = fileio::Cache();
@@ -175,9 +208,9 @@ void RoomLayerState::_write(const char* key, Value value, Value fileValue) {
 
 #define VINTREL_STATE_DEFINE(T, name, setter, attr, def, front)                                                   \
   state_types::T RoomLayerState::name() const {                                                           \
-    return frontOr<front>(_read<state_types::T>(attr, _data.name));                                        \
+    return frontOr<front>(_read<state_types::T>(attr, fileData().name));                                   \
   }                                                                                                        \
-  void RoomLayerState::setter(const state_types::T& value) { _write(attr, Value(value), Value(_data.name)); }
+  void RoomLayerState::setter(const state_types::T& value) { _write(attr, Value(value), Value(fileData().name)); }
 VINTREL_LAYER_STATE_PROPERTIES(VINTREL_STATE_DEFINE)
 #undef VINTREL_STATE_DEFINE
 

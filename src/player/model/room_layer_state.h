@@ -123,7 +123,8 @@ class RoomLayerState : public DataModel {
   const std::shared_ptr<ActionList>& itemActions() const;
   // A fresh copy of the `vars` element on every call; none for a state without one.
   platform::XmlRef actionProps() const;
-  const RoomLayerStateData& fileData() const { return _data; }
+  // The file values (the defaults until the element is read).
+  const RoomLayerStateData& fileData() const;
 
 #define VINTREL_STATE_ACCESSORS(T, name, setter, attr, def, front) \
   state_types::T name() const;                                     \
@@ -144,11 +145,13 @@ class RoomLayerState : public DataModel {
 
   std::weak_ptr<RoomLayer> _layer;
   int _index = -1;
-  RoomLayerStateData _data;
+  mutable RoomLayerStateData _data;
+  mutable std::vector<platform::XmlRef> _pending;
   platform::XmlRef _title;
   platform::XmlRef _vars;
   platform::XmlRef _actionsElement;
   platform::XmlRef _itemsElement;
+  std::shared_ptr<const std::string> _file;
   mutable std::shared_ptr<ActionList> _actions;
   mutable std::shared_ptr<ActionList> _itemActions;
 };

@@ -127,6 +127,9 @@ void LeastRoomDisplay::destroy() {
   std::shared_ptr<platform::EventDispatcher> keep = weak_from_this().lock();
   _modelReady.reset();
   _dropLibraryListener();
+  // Keys were switched off for the load; a room that goes before it is ready gives them back.
+  if (_loading && !_loaded)
+    if (core::IKeyboardInput* keys = uiKeyboard()) keys->setSystemEnabled(true);
   // Mark the display as gone first: the save and the cleanup script must not find it loading.
   core::BaseSprite::destroy();
   const std::string id = _roomId();
