@@ -47,12 +47,18 @@ bool Subscription::active() const {
   return false;
 }
 
-EventDispatcher::EventDispatcher() : table_(std::make_shared<detail::ListenerTable>()) {}
+EventDispatcher::EventDispatcher() = default;
 
 EventDispatcher::~EventDispatcher() {
+  if (!table_) return;
   table_->alive = false;
   for (auto& e : table_->entries) e->removed = true;
   table_->entries.clear();
+}
+
+detail::ListenerTable& EventDispatcher::table() {
+  if (!table_) table_ = std::make_shared<detail::ListenerTable>();
+  return *table_;
 }
 
 ListenerId EventDispatcher::addEventListener(const std::string& type, EventListener fn, const ListenerOptions& options) {
@@ -65,7 +71,7 @@ ListenerId EventDispatcher::addEventListener(const std::string& type, EventListe
   entry->once = options.once;
   entry->hasOwner = options.hasOwner || !options.owner.expired();
   entry->owner = options.owner;
-  auto& v = table_->entries;
+  auto& v = table().entries;
   // Keep order of addition within one priority; higher priorities first.
   auto pos = std::find_if(v.begin(), v.end(), [&](const auto& e) { return e->priority < entry->priority; });
   v.insert(pos, entry);
@@ -84,9 +90,12 @@ Subscription EventDispatcher::subscribe(const std::string& type, EventListener f
   return Subscription(table_, id);
 }
 
-void EventDispatcher::removeEventListener(ListenerId id) { table_->remove(id); }
+void EventDispatcher::removeEventListener(ListenerId id) {
+  if (table_) table_->remove(id);
+}
 
 void EventDispatcher::removeEventListeners(const std::string& type) {
+  if (!table_) return;
   auto& v = table_->entries;
   for (auto& e : v)
     if (e->type == type) e->removed = true;
@@ -94,11 +103,13 @@ void EventDispatcher::removeEventListeners(const std::string& type) {
 }
 
 void EventDispatcher::removeAllEventListeners() {
+  if (!table_) return;
   for (auto& e : table_->entries) e->removed = true;
   table_->entries.clear();
 }
 
 bool EventDispatcher::hasEventListener(const std::string& type) const {
+  if (!table_) return false;
   for (const auto& e : table_->entries)
     if (e->type == type && !e->removed) return true;
   return false;
@@ -113,6 +124,7 @@ bool EventDispatcher::willTrigger(const std::string& type) const {
 void EventDispatcher::invoke(Event& event, bool capturePhase) {
   // Snapshot: listeners added from here on are not called in this dispatch.
   std::shared_ptr<detail::ListenerTable> table = table_;
+  if (!table) return;
   std::vector<std::shared_ptr<detail::ListenerEntry>> snapshot;
   for (const auto& e : table->entries)
     if (e->type == event.type() && e->useCapture == capturePhase) snapshot.push_back(e);
@@ -132,6 +144,7 @@ void EventDispatcher::invoke(Event& event, bool capturePhase) {
 
 bool EventDispatcher::invokeListener(ListenerId id, Event& event) {
   std::shared_ptr<detail::ListenerTable> table = table_;
+  if (!table) return false;
   std::shared_ptr<detail::ListenerEntry> entry;
   for (const auto& e : table->entries)
     if (e->id == id) entry = e;
@@ -157,9 +170,14 @@ bool EventDispatcher::dispatchEvent(Event& event) {
   if (auto self = weak_from_this().lock()) keep.push_back(std::move(self));
   for (auto* a : ancestors)
     if (auto s = a->weak_from_this().lock()) keep.push_back(std::move(s));
+  // Every object on the path gets a table, so a destruction during the dispatch can be seen. The
+  // target's own may stay absent: then none of its listeners can run, and nothing can end it.
   std::vector<std::shared_ptr<detail::ListenerTable>> tables;
   tables.push_back(table_);
-  for (auto* a : ancestors) tables.push_back(a->table_);
+  for (auto* a : ancestors) {
+    a->table();
+    tables.push_back(a->table_);
+  }
 
   event.target_ = this;
   event.propagationStopped_ = false;
@@ -173,7 +191,7 @@ bool EventDispatcher::dispatchEvent(Event& event) {
     ancestors[i]->invoke(event, true);
   }
   // Target.
-  if (!event.propagationStopped_ && tables[0]->alive) {
+  if (!event.propagationStopped_ && tables[0] && tables[0]->alive) {
     event.phase_ = EventPhase::AtTarget;
     invoke(event, false);
   }

@@ -166,6 +166,7 @@ class EventDispatcher : public std::enable_shared_from_this<EventDispatcher> {
   // The parent in the propagation path (display objects return their parent container).
   virtual EventDispatcher* eventParent() const { return nullptr; }
 
+  // Made with the first listener; an object nobody listens to never allocates one.
   std::weak_ptr<detail::ListenerTable> listenerTable() const { return table_; }
 
   // Calls one listener of this object (used by broadcasts such as "enterFrame"); false when the
@@ -178,6 +179,7 @@ class EventDispatcher : public std::enable_shared_from_this<EventDispatcher> {
 
  private:
   void invoke(Event& event, bool capturePhase);
+  detail::ListenerTable& table();
   std::shared_ptr<detail::ListenerTable> table_;
 };
 

@@ -86,14 +86,27 @@ inline bool named(const char* name, const char* literal) {
   return *name == 0;
 }
 
+// The leading integer of a text as the GT comparison reads it; plain decimal counters are read
+// here directly, everything else by the conversions module.
+double leadingInt(std::string_view text) {
+  std::size_t i = text.size() > 0 && text[0] == '-' ? 1 : 0;
+  if (text.size() > i && text.size() - i <= 15) {
+    double n = 0;
+    std::size_t j = i;
+    for (; j < text.size() && text[j] >= '0' && text[j] <= '9'; ++j) n = n * 10 + (text[j] - '0');
+    if (j == text.size()) return i ? -n : n;
+  }
+  return utils::readLeadingInt(text);
+}
+
 }  // namespace
 
 std::string CacheControl::math(std::string_view text, std::string_view operation) {
-  double base = utils::readLeadingInt(text);
+  double base = leadingInt(text);
   if (std::isnan(base)) base = 0;
   if (operation.empty()) return std::string(text);
   const char op = operation.front();
-  const double modifier = utils::readLeadingInt(operation.substr(1));
+  const double modifier = leadingInt(operation.substr(1));
   if (std::isnan(modifier)) return std::string(text);
   double result;
   switch (op) {
@@ -177,17 +190,22 @@ void CacheControl::_steps() {
     _complete();
     return;
   }
-  auto store = [&](std::string text) {
-    if (utils::Value* slot = vars->find(name)) *slot = utils::Value(std::move(text));
-    else vars->set(name, utils::Value(std::move(text)));
-  };
   if (value) {
-    if (*value) store(value);
-    else vars->erase(name);
+    if (!*value) vars->erase(name);
+    else if (utils::Value* slot = vars->find(name)) *slot = utils::Value(std::string_view(value));
+    else vars->set(name, utils::Value(std::string_view(value)));
   }
   if (mathOp || tail || addItem || sortItem || removeItem) {
-    const utils::Value* slot = vars->find(name);
+    utils::Value* slot = vars->find(name);
     const std::string text = !slot || slot->isNull() ? std::string() : slot->isText() ? slot->asText() : slot->toText();
+    auto store = [&](std::string result) {
+      if (slot) {
+        *slot = utils::Value(std::move(result));
+      } else {
+        vars->set(name, utils::Value(std::move(result)));
+        slot = vars->find(name);
+      }
+    };
     if (mathOp) store(math(text, mathOp));
     if (tail) store(text + tail);
     if (addItem) store(add(text, addItem));

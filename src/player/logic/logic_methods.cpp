@@ -9,6 +9,7 @@
 #include "player/core/igame_debugger.h"
 #include "player/fileio/igame_cache.h"
 #include "player/logic/logic_parser.h"
+#include "player/logic/logic_services.h"
 #include "player/model/dialogue_tree.h"
 #include "player/model/game_model.h"
 #include "player/model/inventory_collection.h"
@@ -209,11 +210,12 @@ std::optional<std::string> LogicMethods::call(std::string_view name, Args args) 
 }
 
 std::optional<std::string> LogicMethods::call(const LogicMethodInfo& method, Args args) {
+  const std::vector<LogicMethodInfo>& table = methods();
   const LogicMethodInfo* info = &method;
-  if (info < methods().data() || info >= methods().data() + methods().size()) return std::nullopt;
+  if (info < table.data() || info >= table.data() + table.size()) return std::nullopt;
   const int count = static_cast<int>(args.size());
   if (count < info->required || count > info->total) return std::nullopt;
-  const auto which = static_cast<Method>(info - methods().data());
+  const auto which = static_cast<Method>(info - table.data());
 
   try {
     switch (which) {
@@ -258,7 +260,7 @@ std::optional<std::string> LogicMethods::call(const LogicMethodInfo& method, Arg
     }
 
     // The rest read the game model.
-    GameModel* game = GameModel::getInstance();
+    GameModel* game = currentGameModel();
     switch (which) {
       case GET_LAYER_PROP:
         if (!game) return std::string();

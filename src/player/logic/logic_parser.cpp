@@ -121,26 +121,26 @@ std::optional<std::string> callMethod(std::string_view call) {
     call = nested;
   }
 
-  const std::size_t colon = call.find(':');
-  const std::string_view name = call.substr(0, colon);
+  // The name up to the first ":", the arguments up to the second, split at ",".
+  const std::size_t n = call.size();
+  std::size_t i = 0;
+  while (i < n && call[i] != ':') ++i;
+  const std::string_view name = call.substr(0, i);
   const LogicMethodInfo* method = LogicMethods::find(name);
   if (!method) return std::string();
-  std::string_view list;
-  if (colon != std::string_view::npos) {
-    list = call.substr(colon + 1);
-    list = list.substr(0, list.find(':'));
-  }
   // More arguments than any method takes fail in the call; a few are enough to say so.
   constexpr std::size_t kMostArgs = 8;
   std::string_view args[kMostArgs];
   std::size_t count = 0;
-  if (!list.empty()) {
-    std::size_t from = 0;
-    while (count < kMostArgs) {
-      const std::size_t comma = list.find(',', from);
-      args[count++] = list.substr(from, comma == std::string_view::npos ? std::string_view::npos : comma - from);
-      if (comma == std::string_view::npos) break;
-      from = comma + 1;
+  std::size_t start = i + 1;
+  if (start < n && call[start] != ':') {
+    for (i = start;; ++i) {
+      const bool end = i == n || call[i] == ':';
+      if (end || call[i] == ',') {
+        if (count < kMostArgs) args[count++] = call.substr(start, i - start);
+        if (end) break;
+        start = i + 1;
+      }
     }
   }
   std::optional<std::string> result = LogicParser::methods().call(*method, LogicMethods::Args(args, count));

@@ -1,11 +1,10 @@
 #include "player/logic/logic_values.h"
 
-#include <algorithm>
-
 #include "player/core/framework_slots.h"
 #include "player/core/iroom_display.h"
 #include "player/core/iui_layers.h"
 #include "player/fileio/game_cache.h"
+#include "player/logic/logic_services.h"
 #include "player/model/game_model.h"
 #include "player/room/grid_activity.h"
 #include "utils/convert.h"
@@ -38,7 +37,7 @@ std::optional<std::string> vintrelVersion() {
 
 template <std::string (model::GameModel::*Getter)() const>
 std::optional<std::string> modelValue() {
-  model::GameModel* game = model::GameModel::getInstance();
+  model::GameModel* game = currentGameModel();
   if (!game) return std::nullopt;
   return (game->*Getter)();
 }

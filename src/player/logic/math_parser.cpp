@@ -160,104 +160,106 @@ bool MathParser::_read(std::string_view expression) {
     return false;
   };
 
+  // The tests of the grammar are made in a fixed order (operator, number, parentheses, comma,
+  // constant, function names, space); each begins with its own characters, so the first
+  // character of what follows picks the one test that can match.
   const std::size_t n = _text.size();
   Expect expect = Expect::Operand;
   while (_pos < n) {
     const char c = _text[_pos];
-
-    // 1. Operators, the unary minus and comments.
-    if (const int op = operatorIndex(c); op >= 0) {
-      ++_pos;
-      if (c == '-' && (expect == Expect::Operand || expect == Expect::AfterComma)) {
-        _output.push_back(MathToken{MathTokenKind::Number, 0, 0, -1});
-        _pushOperator(MathToken{MathTokenKind::Function2, MULTIPLY, UNARY_MINUS_PRIORITY + _offset, 0});
+    switch (c) {
+      case '+':
+      case '-':
+      case '*':
+      case '/':
+      case '%':
+      case '^': {
+        ++_pos;
+        if (c == '-' && (expect == Expect::Operand || expect == Expect::AfterComma)) {
+          _output.push_back(MathToken{MathTokenKind::Number, 0, 0, -1});
+          _pushOperator(MathToken{MathTokenKind::Function2, MULTIPLY, UNARY_MINUS_PRIORITY + _offset, 0});
+          expect = Expect::Operand;
+          break;
+        }
+        if (c == '/' && _pos < n && _text[_pos] == '*') {
+          const std::size_t end = _text.find("*/", _pos + 1);
+          _pos = end == std::string_view::npos ? n : end + 2;
+          break;
+        }
+        if (expect != Expect::AfterOperand && expect != Expect::AfterParenthesis)
+          return fail(_pos, "unexpected operator");
+        const int op = operatorIndex(c);
+        _pushOperator(MathToken{MathTokenKind::Function2, op, operatorPriority(op) + _offset, 0});
         expect = Expect::Operand;
-        continue;
+        break;
       }
-      if (c == '/' && _pos < n && _text[_pos] == '*') {
-        std::size_t end = _text.find("*/", _pos + 1);
-        _pos = end == std::string_view::npos ? n : end + 2;
-        continue;
+      case '0': case '1': case '2': case '3': case '4':
+      case '5': case '6': case '7': case '8': case '9':
+      case '.': {
+        // The longest run of digits and points, read as far as it is a number.
+        std::size_t end = _pos;
+        while (end < n && (isDigit(_text[end]) || _text[end] == '.')) ++end;
+        const double value = runValue(_text.substr(_pos, end - _pos));
+        _pos = end;
+        if (expect != Expect::Operand && expect != Expect::AfterComma) return fail(_pos, "unexpected number");
+        _output.push_back(MathToken{MathTokenKind::Number, 0, 0, value});
+        expect = Expect::AfterOperand;
+        break;
       }
-      if (expect != Expect::AfterOperand && expect != Expect::AfterParenthesis)
-        return fail(_pos, "unexpected operator");
-      _pushOperator(MathToken{MathTokenKind::Function2, op, operatorPriority(op) + _offset, 0});
-      expect = Expect::Operand;
-      continue;
-    }
-
-    // 2. Numbers: the longest run of digits and points, read as far as it is a number.
-    if (isDigit(c) || c == '.') {
-      std::size_t end = _pos;
-      while (end < n && (isDigit(_text[end]) || _text[end] == '.')) ++end;
-      const double value = runValue(_text.substr(_pos, end - _pos));
-      _pos = end;
-      if (expect != Expect::Operand && expect != Expect::AfterComma) return fail(_pos, "unexpected number");
-      _output.push_back(MathToken{MathTokenKind::Number, 0, 0, value});
-      expect = Expect::AfterOperand;
-      continue;
-    }
-
-    // 3.-5. Punctuation.
-    if (c == '(') {
-      ++_pos;
-      if (expect != Expect::Operand && expect != Expect::AfterFunction) return fail(_pos, "unexpected \"(\"");
-      _offset += PARENTHESIS_PRIORITY;
-      expect = Expect::Operand;
-      continue;
-    }
-    if (c == ')') {
-      ++_pos;
-      if (expect != Expect::AfterOperand && expect != Expect::AfterParenthesis)
-        return fail(_pos, "unexpected \")\"");
-      _offset -= PARENTHESIS_PRIORITY;
-      expect = Expect::AfterParenthesis;
-      continue;
-    }
-    if (c == ',') {
-      ++_pos;
-      if (expect != Expect::AfterOperand) return fail(_pos, "unexpected \",\"");
-      expect = Expect::AfterComma;
-      continue;
-    }
-
-    // 6. Constants.
-    if (startsWith(_text, _pos, "E") || startsWith(_text, _pos, "PI")) {
-      const bool e = c == 'E';
-      _pos += e ? 1 : 2;
-      if (expect != Expect::Operand && expect != Expect::AfterComma) return fail(_pos, "unexpected constant");
-      _output.push_back(MathToken{MathTokenKind::Number, 0, 0, e ? kE : kPI});
-      expect = Expect::AfterOperand;
-      continue;
-    }
-
-    // 7.-8. Function names, one-argument ones first, each in table order.
-    bool function = false;
-    for (int kind = 0; kind < 2 && !function; ++kind) {
-      const auto& names = kind == 0 ? functions1() : functions2();
-      const int count = kind == 0 ? static_cast<int>(names.size()) : PYT + 1;
-      for (int i = 0; i < count; ++i) {
-        if (!startsWith(_text, _pos, names[i])) continue;
-        _pos += names[i].size();
-        if (expect != Expect::Operand && expect != Expect::AfterFunction) return fail(_pos, "unexpected function");
-        _pushOperator(MathToken{kind == 0 ? MathTokenKind::Function1 : MathTokenKind::Function2, i,
-                                FUNCTION_PRIORITY + _offset, 0});
-        expect = Expect::AfterFunction;
-        function = true;
+      case '(':
+        ++_pos;
+        if (expect != Expect::Operand && expect != Expect::AfterFunction) return fail(_pos, "unexpected \"(\"");
+        _offset += PARENTHESIS_PRIORITY;
+        expect = Expect::Operand;
+        break;
+      case ')':
+        ++_pos;
+        if (expect != Expect::AfterOperand && expect != Expect::AfterParenthesis)
+          return fail(_pos, "unexpected \")\"");
+        _offset -= PARENTHESIS_PRIORITY;
+        expect = Expect::AfterParenthesis;
+        break;
+      case ',':
+        ++_pos;
+        if (expect != Expect::AfterOperand) return fail(_pos, "unexpected \",\"");
+        expect = Expect::AfterComma;
+        break;
+      case ' ':
+        ++_pos;
+        break;
+      default: {
+        // Constants, matched case-sensitively, E first.
+        const bool e = c == 'E';
+        if (e || startsWith(_text, _pos, "PI")) {
+          _pos += e ? 1 : 2;
+          if (expect != Expect::Operand && expect != Expect::AfterComma) return fail(_pos, "unexpected constant");
+          _output.push_back(MathToken{MathTokenKind::Number, 0, 0, e ? kE : kPI});
+          expect = Expect::AfterOperand;
+          break;
+        }
+        // Function names, the one-argument ones first, each table in its order.
+        bool function = false;
+        for (int kind = 0; kind < 2 && !function; ++kind) {
+          const auto& names = kind == 0 ? functions1() : functions2();
+          const int count = kind == 0 ? static_cast<int>(names.size()) : PYT + 1;
+          for (int i = 0; i < count; ++i) {
+            if (names[i][0] != c || !startsWith(_text, _pos, names[i])) continue;
+            _pos += names[i].size();
+            if (expect != Expect::Operand && expect != Expect::AfterFunction) return fail(_pos, "unexpected function");
+            _pushOperator(MathToken{kind == 0 ? MathTokenKind::Function1 : MathTokenKind::Function2, i,
+                                    FUNCTION_PRIORITY + _offset, 0});
+            expect = Expect::AfterFunction;
+            function = true;
+            break;
+          }
+        }
+        if (!function) return fail(_pos, "unknown character");
         break;
       }
     }
-    if (function) continue;
-
-    // 9.-10.
-    if (c == ' ') {
-      ++_pos;
-      continue;
-    }
-    return fail(_pos, "unknown character");
   }
 
-  // 11. Parentheses are counted, not paired.
+  // Parentheses are counted, not paired.
   if (_offset < 0 || _offset >= PARENTHESIS_PRIORITY) return fail(n, "unmatched \"()\"");
   while (!_stack.empty()) {
     _output.push_back(_stack.back());

@@ -124,7 +124,7 @@ std::shared_ptr<DialogueTreeTopic> DialogueTree::getTopicById(const std::string&
   auto it = _topicsById.find(id);
   if (it != _topicsById.end()) return it->second;
   if (!create) return nullptr;
-  auto topic = DialogueTreeTopic::create(id, std::static_pointer_cast<DialogueTree>(shared_from_this()));
+  auto topic = DialogueTreeTopic::create(id, std::static_pointer_cast<DialogueTree>(weak_from_this().lock()));
   if (!id.empty()) _topicsById.emplace(id, topic);
   return topic;
 }

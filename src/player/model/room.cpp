@@ -36,7 +36,7 @@ std::shared_ptr<Room> Room::create(std::string id) {
   return room;
 }
 
-std::shared_ptr<Room> Room::_self() { return std::static_pointer_cast<Room>(shared_from_this()); }
+std::shared_ptr<Room> Room::_self() { return std::static_pointer_cast<Room>(weak_from_this().lock()); }
 
 void Room::refresh() {
   _cache = _sessionNamespace(std::string(NAMESPACE) + "." + _id);

@@ -1,6 +1,7 @@
 #include "player/model/room_layer.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "player/events/model_event.h"
 #include "player/model/actor.h"
@@ -33,11 +34,19 @@ void RoomLayer::refresh() {
 
 void RoomLayer::parse(const XmlRef& element) {
   pugi::xml_node node = element.node;
-  utils::AttributeFields fields{{"id", &_data.id},         {"type", &_data.type},       {"asset", &_data.asset},
-                                {"depth", &_data.depth},   {"state", &_data.state},     {"visible", &_data.visible},
-                                {"render", &_data.render}, {"omit", &_data.omit},       {"indexing", &_data.indexing}};
-  utils::XmlUtil::parseAttributes(node, fields);
-  _data.id = _id;
+  // The attribute rule: a flag is true for "1" or "true" only, also when empty.
+  for (pugi::xml_attribute a = node.first_attribute(); a; a = a.next_attribute()) {
+    const char* name = a.name();
+    const char* value = a.value();
+    if (std::strcmp(name, "type") == 0) _data.type = value;
+    else if (std::strcmp(name, "asset") == 0) _data.asset = value;
+    else if (std::strcmp(name, "depth") == 0) utils::XmlUtil::assignField(&_data.depth, value);
+    else if (std::strcmp(name, "state") == 0) _data.state = value;
+    else if (std::strcmp(name, "visible") == 0) _data.visible = utils::XmlUtil::parseBoolean(value, false);
+    else if (std::strcmp(name, "render") == 0) _data.render = utils::XmlUtil::parseBoolean(value, false);
+    else if (std::strcmp(name, "omit") == 0) _data.omit = utils::XmlUtil::parseBoolean(value, false);
+    else if (std::strcmp(name, "indexing") == 0) _data.indexing = value;
+  }
   for (pugi::xml_node states = node.first_child(); states; states = states.next_sibling()) {
     if (!isElement(states, "states")) continue;
     for (pugi::xml_node s = states.first_child(); s; s = s.next_sibling()) {
@@ -59,10 +68,13 @@ void RoomLayer::_replaySteps() {
   const bool saved = redrawEnabled;
   redrawEnabled = false;
   bool moved = false;
-  std::vector<std::string> steps = splitText(indexing(), ',');
-  for (std::size_t i = 1; i < steps.size(); ++i) {
-    if (steps[i] == "+") moved = nextState() || moved;
-    else if (steps[i] == "-") moved = prevState() || moved;
+  const std::string recorded = indexing();
+  if (!recorded.empty()) {
+    std::vector<std::string> steps = splitText(recorded, ',');
+    for (std::size_t i = 1; i < steps.size(); ++i) {
+      if (steps[i] == "+") moved = nextState() || moved;
+      else if (steps[i] == "-") moved = prevState() || moved;
+    }
   }
   // Still unparsed: this write is stored, so a parsed layer always holds an empty key.
   _setIndexing("");
@@ -72,21 +84,27 @@ void RoomLayer::_replaySteps() {
 
 void RoomLayer::destroy() {
   _currentListener.reset();
-  for (auto& [id, state] : _states) state->destroy();
+  for (auto& state : _states) state->destroy();
   _states.clear();
   _order.clear();
   _current.reset();
   setCacheEnabled(false);
 }
 
+const std::shared_ptr<RoomLayerState>* RoomLayer::_findState(const std::string& id) const {
+  for (const auto& state : _states)
+    if (state->id() == id) return &state;
+  return nullptr;
+}
+
 std::shared_ptr<RoomLayerState> RoomLayer::getState(const std::string& id) {
-  auto it = _states.find(id);
   std::shared_ptr<RoomLayerState> state;
-  if (it == _states.end()) {
-    state = std::make_shared<RoomLayerState>(id, std::static_pointer_cast<RoomLayer>(shared_from_this()));
-    _states.emplace(id, state);
+  if (const auto* found = _findState(id)) {
+    state = *found;
   } else {
-    state = it->second;
+    // A layer not held by a shared pointer gives its states no parent.
+    state = std::make_shared<RoomLayerState>(id, std::static_pointer_cast<RoomLayer>(weak_from_this().lock()));
+    _states.push_back(state);
   }
   state->bind(_cache);
   return state;

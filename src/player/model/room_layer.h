@@ -66,7 +66,7 @@ class RoomLayer : public DataModel {
   // The state of that id, created with all defaults (not in the state order) when the layer
   // has none; bound to the game state again on every call.
   std::shared_ptr<RoomLayerState> getState(const std::string& id);
-  bool containsState(const std::string& id) const { return _states.count(id) != 0; }
+  bool containsState(const std::string& id) const { return _findState(id) != nullptr; }
   int numStateIndices() const { return static_cast<int>(_order.size()); }
   const std::vector<std::string>& stateOrder() const { return _order; }
   // The place of the current state id in the order, -1 when it is not there.
@@ -110,10 +110,12 @@ class RoomLayer : public DataModel {
   void _takeCurrent(std::shared_ptr<RoomLayerState> state);
   void _redraw();
   void _replaySteps();
+  const std::shared_ptr<RoomLayerState>* _findState(const std::string& id) const;
 
   std::weak_ptr<Room> _room;
   RoomLayerData _data;
-  std::unordered_map<std::string, std::shared_ptr<RoomLayerState>> _states;
+  // A layer has a handful of states: a list searched by id.
+  std::vector<std::shared_ptr<RoomLayerState>> _states;
   std::vector<std::string> _order;
   std::shared_ptr<RoomLayerState> _current;
   platform::Subscription _currentListener;

@@ -113,7 +113,7 @@ const StatePropertyInfo* RoomLayerState::findProperty(std::string_view property)
 void RoomLayerState::bind(const fileio::Cache& layerCache) { _cache = layerCache.getNamespace(_id); }
 
 const RoomLayerStateData& RoomLayerState::fileData() const {
-  if (_pending.empty()) return _data;
+  if (!_pending) return _data;
   // The attributes of `state`, then those of its `param` children, of each element read.
   const auto& table = attributeTable();
   auto readAttributes = [&](pugi::xml_node from) {
@@ -123,19 +123,23 @@ const RoomLayerStateData& RoomLayerState::fileData() const {
       std::visit([&](auto member) { assign(_data.*member, a.value()); }, *field);
     }
   };
-  for (const XmlRef& element : _pending) {
+  auto apply = [&](const XmlRef& element) {
     readAttributes(element.node);
     for (pugi::xml_node c = element.node.first_child(); c; c = c.next_sibling())
       if (isElement(c, "param")) readAttributes(c);
-  }
-  _pending.clear();
+  };
+  apply(_pending);
+  for (const XmlRef& element : _pendingMore) apply(element);
+  _pending = {};
+  _pendingMore.clear();
   return _data;
 }
 
 void RoomLayerState::parse(const XmlRef& element) {
   pugi::xml_node node = element.node;
   // The attributes are read when a value is first asked for: the element never changes.
-  _pending.push_back(element);
+  if (!_pending) _pending = element;
+  else _pendingMore.push_back(element);
   pugi::xml_node title, actions, items, vars;
   for (pugi::xml_node c = node.first_child(); c; c = c.next_sibling()) {
     if (c.type() != pugi::node_element) continue;
@@ -186,7 +190,8 @@ void RoomLayerState::destroy() {
   if (_itemActions) _itemActions->destroy();
   _actionsElement = {};
   _itemsElement = {};
-  _pending.clear();
+  _pending = {};
+  _pendingMore.clear();
   _title = {};
   _vars = {};
   _cache = fileio::Cache();

@@ -146,7 +146,9 @@ class RoomLayerState : public DataModel {
   std::weak_ptr<RoomLayer> _layer;
   int _index = -1;
   mutable RoomLayerStateData _data;
-  mutable std::vector<platform::XmlRef> _pending;
+  // Elements read but not yet applied to _data (a state read twice has more than one).
+  mutable platform::XmlRef _pending;
+  mutable std::vector<platform::XmlRef> _pendingMore;
   platform::XmlRef _title;
   platform::XmlRef _vars;
   platform::XmlRef _actionsElement;
