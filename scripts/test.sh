@@ -6,6 +6,11 @@ cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 JOBS=${JOBS:-$(nproc)}
 FUZZ_SECONDS=${FUZZ_SECONDS:-20}
+# Sanitizer settings for the instrumented builds, which also run their own generators. The font
+# and display libraries keep caches for the life of the process; their allocations are not ours.
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:halt_on_error=1"
+export LSAN_OPTIONS="suppressions=$PWD/scripts/lsan.supp:print_suppressions=0"
+export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
 
 echo "== normal build"
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
@@ -16,9 +21,6 @@ if [ "${SKIP_SANITIZE:-0}" != "1" ]; then
   echo "== sanitizer build"
   cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVINTREL_SANITIZE=ON -DVINTREL_BENCH=OFF >/dev/null
   cmake --build build-asan -j "$JOBS"
-  export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:halt_on_error=1"
-  export LSAN_OPTIONS="suppressions=$PWD/scripts/lsan.supp:print_suppressions=0"
-  export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
   (cd build-asan && ctest --output-on-failure -j "$JOBS")
 fi
 
@@ -27,7 +29,6 @@ if [ "${SKIP_FUZZ:-0}" != "1" ]; then
   CC=clang-14 CXX=clang++-14 cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DVINTREL_FUZZ=ON -DVINTREL_TESTS=OFF -DVINTREL_BENCH=OFF >/dev/null
   cmake --build build-fuzz -j "$JOBS"
-  export LSAN_OPTIONS="suppressions=$PWD/scripts/lsan.supp:print_suppressions=0"
   for f in build-fuzz/fuzz_*; do
     [ -x "$f" ] || continue
     name=$(basename "$f"); name=${name#fuzz_}
