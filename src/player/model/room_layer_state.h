@@ -6,6 +6,9 @@
 // namespace (rooms.R.L.S) and falls back to the file value; a write stores a deviation from the
 // file value (every write while the state's element has not been read yet). Every setter sends
 // "updateDisplay" on the state, whether or not the stored value changed.
+//
+// Reading a state element notes the element and its children; the attribute values and the
+// action lists are taken from it when they are first asked for (room elements never change).
 #include <cstdint>
 #include <memory>
 #include <optional>
