@@ -95,6 +95,7 @@ double factorial(double n) {
 // Powers as the scripting language takes them: a NaN exponent, or a base of magnitude 1 with an
 // infinite exponent, gives NaN.
 double power(double base, double exponent) {
+  if (exponent == 2) return base * base;  // one rounding, as pow gives it
   if (std::isnan(exponent)) return kNaN;
   if (std::isinf(exponent) && std::fabs(base) == 1) return kNaN;
   return std::pow(base, exponent);
@@ -126,22 +127,26 @@ void MathParser::_error(std::size_t column, const std::string& message) {
   platform::Trace::warning(_errormsg);
 }
 
+void MathParser::_emit(const MathToken& token) {
+  if (_outputCount == _output.size()) _output.resize(_output.size() * 2 + 16);
+  _output[_outputCount++] = token;
+}
+
 void MathParser::_pushOperator(const MathToken& token) {
-  while (!_stack.empty() && _stack.back().priority >= token.priority) {
-    _output.push_back(_stack.back());
-    _stack.pop_back();
-  }
-  _stack.push_back(token);
+  while (_stackCount > 0 && _stack[_stackCount - 1].priority >= token.priority) _emit(_stack[--_stackCount]);
+  if (_stackCount == _stack.size()) _stack.resize(_stack.size() * 2 + 16);
+  _stack[_stackCount++] = token;
+  _slots += token.kind == MathTokenKind::Function2 ? 2 : 1;
 }
 
 std::vector<MathToken> MathParser::parse(std::string_view expression) {
   if (!_read(expression)) return {};
-  return std::vector<MathToken>(_output.begin(), _output.end());
+  return std::vector<MathToken>(_output.begin(), _output.begin() + static_cast<std::ptrdiff_t>(_outputCount));
 }
 
 double MathParser::evaluate(std::string_view expression) {
   if (!_read(expression)) return kNaN;
-  return eval(_output);
+  return _evaluate(_output.data(), _output.data() + _outputCount);
 }
 
 bool MathParser::_read(std::string_view expression) {
@@ -150,13 +155,14 @@ bool MathParser::_read(std::string_view expression) {
   _offset = 0;
   _success = true;
   _errormsg.clear();
-  _output.clear();
-  _stack.clear();
+  _outputCount = 0;
+  _stackCount = 0;
+  _slots = 0;
 
   auto fail = [this](std::size_t column, const std::string& message) {
     _error(column, message);
-    _output.clear();
-    _stack.clear();
+    _outputCount = 0;
+    _stackCount = 0;
     return false;
   };
 
@@ -176,7 +182,7 @@ bool MathParser::_read(std::string_view expression) {
       case '^': {
         ++_pos;
         if (c == '-' && (expect == Expect::Operand || expect == Expect::AfterComma)) {
-          _output.push_back(MathToken{MathTokenKind::Number, 0, 0, -1});
+          _emit(MathToken{MathTokenKind::Number, 0, 0, -1});
           _pushOperator(MathToken{MathTokenKind::Function2, MULTIPLY, UNARY_MINUS_PRIORITY + _offset, 0});
           expect = Expect::Operand;
           break;
@@ -202,7 +208,7 @@ bool MathParser::_read(std::string_view expression) {
         const double value = runValue(_text.substr(_pos, end - _pos));
         _pos = end;
         if (expect != Expect::Operand && expect != Expect::AfterComma) return fail(_pos, "unexpected number");
-        _output.push_back(MathToken{MathTokenKind::Number, 0, 0, value});
+        _emit(MathToken{MathTokenKind::Number, 0, 0, value});
         expect = Expect::AfterOperand;
         break;
       }
@@ -233,7 +239,7 @@ bool MathParser::_read(std::string_view expression) {
         if (e || startsWith(_text, _pos, "PI")) {
           _pos += e ? 1 : 2;
           if (expect != Expect::Operand && expect != Expect::AfterComma) return fail(_pos, "unexpected constant");
-          _output.push_back(MathToken{MathTokenKind::Number, 0, 0, e ? kE : kPI});
+          _emit(MathToken{MathTokenKind::Number, 0, 0, e ? kE : kPI});
           expect = Expect::AfterOperand;
           break;
         }
@@ -261,16 +267,9 @@ bool MathParser::_read(std::string_view expression) {
 
   // Parentheses are counted, not paired.
   if (_offset < 0 || _offset >= PARENTHESIS_PRIORITY) return fail(n, "unmatched \"()\"");
-  while (!_stack.empty()) {
-    _output.push_back(_stack.back());
-    _stack.pop_back();
-  }
-  std::size_t slots = 0;
-  for (const MathToken& t : _output) {
-    if (t.kind == MathTokenKind::Function2) slots += 2;
-    else if (t.kind == MathTokenKind::Function1) slots += 1;
-  }
-  if (_output.size() != slots + 1) return fail(n, "parity");
+  while (_stackCount > 0) _emit(_stack[--_stackCount]);
+  // Parity: one operand more than the operators and functions take.
+  if (_outputCount != _slots + 1) return fail(n, "parity");
   return true;
 }
 
@@ -310,28 +309,34 @@ double MathParser::apply2(int index, double l, double r) {
 }
 
 double MathParser::eval(const std::vector<MathToken>& list) const {
-  std::vector<double>& stack = _evalStack;
-  stack.clear();
+  return _evaluate(list.data(), list.data() + list.size());
+}
+
+double MathParser::_evaluate(const MathToken* begin, const MathToken* end) const {
+  // Never more numbers on the stack than tokens in the list.
+  const std::size_t size = static_cast<std::size_t>(end - begin);
+  if (_evalStack.size() < size) _evalStack.resize(size);
+  double* stack = _evalStack.data();
+  std::size_t top = 0;
   // An operand that is missing reads as NaN.
-  auto pop = [&stack]() {
-    if (stack.empty()) return kNaN;
-    double v = stack.back();
-    stack.pop_back();
-    return v;
-  };
-  for (const MathToken& t : list) {
-    switch (t.kind) {
-      case MathTokenKind::Number: stack.push_back(t.number); break;
-      case MathTokenKind::Function1: stack.push_back(apply1(t.index, pop())); break;
+  auto pop = [&]() { return top > 0 ? stack[--top] : kNaN; };
+  for (const MathToken* t = begin; t != end; ++t) {
+    switch (t->kind) {
+      case MathTokenKind::Number: stack[top++] = t->number; break;
+      case MathTokenKind::Function1: {
+        const double a = pop();
+        stack[top++] = apply1(t->index, a);
+        break;
+      }
       case MathTokenKind::Function2: {
-        double right = pop();
-        double left = pop();
-        stack.push_back(apply2(t.index, left, right));
+        const double right = pop();
+        const double left = pop();
+        stack[top++] = apply2(t->index, left, right);
         break;
       }
     }
   }
-  return stack.empty() ? kNaN : stack.front();
+  return top > 0 ? stack[0] : kNaN;
 }
 
 }  // namespace vintrel::logic

@@ -72,10 +72,12 @@ class MathParser {
  private:
   enum class Expect { Operand, AfterOperand, AfterParenthesis, AfterComma, AfterFunction };
 
-  // Reads the text into _output; false after a syntax error.
+  // Reads the text into the first _outputCount tokens of _output; false after a syntax error.
   bool _read(std::string_view expression);
   void _error(std::size_t column, const std::string& message);
+  void _emit(const MathToken& token);
   void _pushOperator(const MathToken& token);
+  double _evaluate(const MathToken* begin, const MathToken* end) const;
   double _random() const;
 
   Random _randomSource;
@@ -84,8 +86,12 @@ class MathParser {
   int _offset = 0;
   bool _success = true;
   std::string _errormsg;
+  // Buffers kept from one parse to the next; only their first entries are in use.
   std::vector<MathToken> _output;
+  std::size_t _outputCount = 0;
   std::vector<MathToken> _stack;
+  std::size_t _stackCount = 0;
+  std::size_t _slots = 0;  // operand slots of the operators and functions read
   mutable std::vector<double> _evalStack;
 };
 
