@@ -143,17 +143,3 @@ void BM_MathBaseline(benchmark::State& state) {
 BENCHMARK(BM_MathBaseline);
 
 }  // namespace
-namespace {
-void BM_TmpRemove(benchmark::State& state) { for (auto _ : state) benchmark::DoNotOptimize(logic::StringUtil::removeWhitespace(kCondition)); }
-BENCHMARK(BM_TmpRemove);
-void BM_TmpValue(benchmark::State& state) { game(); for (auto _ : state) benchmark::DoNotOptimize(logic::LogicParser::parse("[Esperado]")); }
-BENCHMARK(BM_TmpValue);
-void BM_TmpMethod(benchmark::State& state) { game(); for (auto _ : state) benchmark::DoNotOptimize(logic::LogicParser::parse("{hasItem:corbiskInv,Llave}")); }
-BENCHMARK(BM_TmpMethod);
-void BM_TmpCond(benchmark::State& state) { game(); for (auto _ : state) benchmark::DoNotOptimize(logic::LogicParser::evaluateCondition("trueEQ1")); }
-BENCHMARK(BM_TmpCond);
-void BM_TmpParse(benchmark::State& state) { game(); for (auto _ : state) benchmark::DoNotOptimize(logic::LogicParser::parse(kCondition)); }
-BENCHMARK(BM_TmpParse);
-void BM_TmpEmpty(benchmark::State& state) { game(); for (auto _ : state) benchmark::DoNotOptimize(logic::LogicParser::parse("")); }
-BENCHMARK(BM_TmpEmpty);
-}

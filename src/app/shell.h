@@ -48,9 +48,13 @@ struct GameFileResult {
   std::shared_ptr<platform::BitmapData> gradient;  // the bottom gradient image (GradientBottom)
 };
 using GameFileReader = std::function<GameFileResult(platform::GameFolder* folder, const std::string& path)>;
-// Until library files can be read, the game file is taken as loaded with an empty gradient (a
-// trace line says whether the file is missing or cannot be read yet).
+// Takes the game file as loaded with an empty gradient (a trace line says whether the file is
+// missing or was not read); for tests that run without library files.
 GameFileResult readGameFileWithoutLibraries(platform::GameFolder* folder, const std::string& path);
+// Opens the game file as a library file and takes the bottom gradient ("GradientBottom") from it.
+// A missing or unreadable file does not load (the start image stays); a file without the gradient
+// loads with an empty one and a trace line.
+GameFileResult readGameFileLibrary(platform::GameFolder* folder, const std::string& path);
 
 struct ShellEnvironment {
   platform::GameFolder* gameFolder = nullptr;  // the start image and the game file; none: placeholders
@@ -59,7 +63,7 @@ struct ShellEnvironment {
   platform::FrameLoop* loop = nullptr;
   std::filesystem::path saveFolder;  // empty: the default save folder
   core::StartInfo startInfo;         // the loader parameters
-  GameFileReader readGameFile = readGameFileWithoutLibraries;
+  GameFileReader readGameFile = readGameFileLibrary;
 };
 
 // The start image when the game folder has none: a dark gradient at the design size.

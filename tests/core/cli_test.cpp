@@ -78,7 +78,7 @@ TEST(Program, StartImageIsFittedToTheSizeGiven) {
 
 TEST(Program, RunsTheChainOnAGameFolderAndFailsWithoutOne) {
   if (!fs::exists(binary())) GTEST_SKIP() << "vintrel is not built";
-  const std::string game = std::string(VINTREL_FIXTURES) + "/controller/game";
+  const std::string game = std::string(VINTREL_BINARY_DIR) + "/game";
   TempDir saves("vintrel-cli-saves");
   EXPECT_EQ(run("--game '" + game + "' --headless --frames 5 --save-dir '" + saves.path.string() + "'"), 0);
   TempDir noGlobal("vintrel-cli-chain");

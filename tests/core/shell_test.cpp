@@ -40,7 +40,30 @@ struct FactoryGuard {
   ~FactoryGuard() { fileio::FileIO::setFactory(saved); }
 };
 
+// The game file taken as loaded without reading it, for tests that have no library files.
+app::ShellEnvironment withoutLibraries() {
+  app::ShellEnvironment env;
+  env.readGameFile = app::readGameFileWithoutLibraries;
+  return env;
+}
+
 }  // namespace
+
+TEST(Shell, TheGameFileIsReadAsALibraryForItsGradient) {
+  platform::GameFolder built(std::string(VINTREL_BINARY_DIR) + "/game");
+  app::GameFileResult r = app::readGameFileLibrary(&built, "Pellimor.alb");
+  ASSERT_TRUE(r.loaded) << r.error;
+  ASSERT_TRUE(r.gradient);
+  EXPECT_EQ(r.gradient->width(), 1280);
+  EXPECT_EQ(r.gradient->height(), 258);
+  // The bottom row is darker and more opaque than the top row.
+  EXPECT_GT(r.gradient->getPixel32(10, 257) >> 24, r.gradient->getPixel32(10, 0) >> 24);
+
+  platform::GameFolder empty(std::string(VINTREL_FIXTURES) + "/scene");
+  app::GameFileResult missing = app::readGameFileLibrary(&empty, "Pellimor.alb");
+  EXPECT_FALSE(missing.loaded);
+  EXPECT_FALSE(missing.error.empty());
+}
 
 TEST(ShellFit, EdgeCaseScreens) {
   struct Case {
@@ -68,7 +91,7 @@ TEST_P(ShellOnScreen, PiecesSitOnTheFittedDesignArea) {
   // The stage goes first: its teardown still reaches the registry's services.
   StageRig rig(sw, sh);
   FactoryGuard guard;
-  app::ShellEnvironment env;
+  app::ShellEnvironment env = withoutLibraries();
   env.readGameFile = gradientOf(1280, 200);
   auto splash = std::make_shared<app::SplashScreen>(env);
   rig.stage->addChild(splash);
@@ -117,7 +140,7 @@ TEST(Shell, TheScrollerTopOn1280By1024) {
   Registry reg(ServiceFactories::defaults());
   StageRig rig(1280, 1024);
   FactoryGuard guard;
-  auto splash = std::make_shared<app::SplashScreen>();
+  auto splash = std::make_shared<app::SplashScreen>(withoutLibraries());
   platform::TraceCapture quiet;
   rig.stage->addChild(splash);
   ASSERT_NE(splash->main(), nullptr);
@@ -130,7 +153,7 @@ TEST(Shell, DialoguePiecesShowAndHideTogether) {
   // The stage goes first: its teardown still reaches the registry's services.
   StageRig rig;
   FactoryGuard guard;
-  app::ShellEnvironment env;
+  app::ShellEnvironment env = withoutLibraries();
   env.readGameFile = gradientOf(1280, 100);
   auto splash = std::make_shared<app::SplashScreen>(env);
   rig.stage->addChild(splash);
@@ -165,7 +188,7 @@ TEST(Shell, StartImageStaysUntilTheMenuFirstInitialises) {
   FactoryGuard guard;
   // The least controller shows the menu at the end of the chain.
   Registry reg(leastFactories());
-  app::ShellEnvironment env;
+  app::ShellEnvironment env = withoutLibraries();
   env.loop = rig.loop.get();
   platform::TraceCapture trace(platform::TraceLevel::Warning);
   auto splash = std::make_shared<app::SplashScreen>(env);
@@ -188,7 +211,7 @@ TEST(Shell, StartImageStaysUntilTheMenuFirstInitialises) {
 
 TEST(Shell, AGameFileThatDoesNotLoadLeavesTheStartImage) {
   StageRig rig;
-  app::ShellEnvironment env;
+  app::ShellEnvironment env = withoutLibraries();
   env.readGameFile = [](platform::GameFolder*, const std::string&) {
     app::GameFileResult r;
     r.error = "not a library file";
@@ -218,7 +241,7 @@ TEST(Shell, StartImageComesFromTheGameFolderOrIsGenerated) {
     std::fclose(f);
   }
   platform::GameFolder folder(dir);
-  app::ShellEnvironment env;
+  app::ShellEnvironment env = withoutLibraries();
   env.gameFolder = &folder;
   app::SplashScreen fromFolder(env);
   ASSERT_NE(fromFolder.startImage(), nullptr);
@@ -240,7 +263,7 @@ TEST(Shell, TheInstalledApplicationInstallsItsStrategies) {
   StageRig rig;
   FactoryGuard guard;
   auto dir = std::filesystem::temp_directory_path() / "vintrel-shell-saves";
-  app::ShellEnvironment env;
+  app::ShellEnvironment env = withoutLibraries();
   env.saveFolder = dir;
   auto player = std::make_shared<app::VintrelPlayerApp>(env);
   // Installed at construction, before the player is on the stage.
@@ -266,7 +289,7 @@ TEST(Shell, DeactivationStopsAllSoundAndActivationPlaysIt) {
   // The stage goes first: its teardown still reaches the registry's services.
   StageRig rig;
   FactoryGuard guard;
-  app::ShellEnvironment env;
+  app::ShellEnvironment env = withoutLibraries();
   auto splash = std::make_shared<app::SplashScreen>(env);
   platform::TraceCapture quiet;
   rig.stage->addChild(splash);

@@ -27,14 +27,17 @@ std::optional<Enclosure> StringUtil::getEnclosureToken(std::string_view text, st
     const std::size_t first = text.find(open);
     if (first == std::string_view::npos) return std::nullopt;
     std::size_t depth = 1;
-    for (std::size_t i = first + 1; i < text.size(); ++i) {
-      if (text[i] == close) {
-        if (--depth == 0) return Enclosure{first, i + 1};
-      } else if (text[i] == open) {
+    std::size_t from = first + 1;
+    while (true) {
+      const std::size_t end = text.find(close, from);
+      if (end == std::string_view::npos) return std::nullopt;
+      // The openers up to this closer each want one more.
+      for (std::size_t at = text.substr(0, end).find(open, from); at != std::string_view::npos;
+           at = text.substr(0, end).find(open, at + 1))
         ++depth;
-      }
+      if (--depth == 0) return Enclosure{first, end + 1};
+      from = end + 1;
     }
-    return std::nullopt;
   }
   const std::size_t first = text.find(opener);
   if (first == std::string_view::npos) return std::nullopt;
