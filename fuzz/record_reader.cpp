@@ -2,7 +2,10 @@
 // back and reads again to the same data.
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "platform/trace.h"
 #include "player/fileio/cache.h"
@@ -26,8 +29,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!again || !utils::deepEquals(utils::Value(*record), utils::Value(*again))) __builtin_trap();
 
   // A read state is walked the way the models walk it.
+  // The walk adds namespaces to the record itself, so it goes over a copy of the entries.
   fileio::Cache view(*record);
-  for (const auto& [key, value] : **record) {
+  std::vector<std::pair<std::string, utils::Value>> entries((*record)->begin(), (*record)->end());
+  for (const auto& [key, value] : entries) {
     view.hasNamespace(key);
     view.pull(key, utils::Value());
     // Leaves only (an object pushed into its own subtree would make a loop).

@@ -36,7 +36,8 @@ if [ "${SKIP_FUZZ:-0}" != "1" ]; then
     work=$(mktemp -d)
     [ -d "$corpus" ] && cp -r "$corpus"/. "$work"/ 2>/dev/null || true
     echo "fuzz $name for ${FUZZ_SECONDS}s"
-    "$f" -max_total_time="$FUZZ_SECONDS" -rss_limit_mb=2048 -timeout=10 -print_final_stats=0 "$work" 2>&1 | tail -3
+    "$f" -max_total_time="$FUZZ_SECONDS" -rss_limit_mb=2048 -timeout=10 -print_final_stats=0 \
+      -artifact_prefix=build-fuzz/ "$work" 2>&1 | tail -3
     rm -rf "$work"
   done
 fi
