@@ -248,11 +248,15 @@ bool LogicParser::evaluateCondition(std::string_view condition) {
   std::string grouped;
   if (condition.find('(') != std::string_view::npos) {
     // Groups, inner ones first through the recursion.
-    grouped.assign(condition);
-    while (auto token = StringUtil::getEnclosureToken(grouped, "(", ")")) {
-      const bool value = evaluateCondition(std::string_view(grouped).substr(token->begin + 1, token->length() - 2));
-      grouped.replace(token->begin, token->length(), value ? "true" : "false");
-    }
+    const bool ok = guarded("eval", false, [&] {
+      grouped.assign(condition);
+      while (auto token = StringUtil::getEnclosureToken(grouped, "(", ")")) {
+        const bool value = evaluateCondition(std::string_view(grouped).substr(token->begin + 1, token->length() - 2));
+        grouped.replace(token->begin, token->length(), value ? "true" : "false");
+      }
+      return true;
+    });
+    if (!ok) return false;
     text = grouped;
   }
   // The connective whose first occurrence stands further right splits the text.

@@ -8,7 +8,9 @@
 // left; a unary minus (4) that is a multiplication by -1; one-argument functions sin cos tan asin
 // acos atan sqrt log abs ceil floor round random fac and two-argument functions min max pyt (5).
 // Every open parenthesis adds 10 to the priority of what is read inside it. "/*" starts a
-// comment that runs to the next "*/" or to the end.
+// comment that runs to the next "*/" or to the end. round takes halves upward; random(x) is the
+// draw times x; fac(n) is 1 for 0 <= n < 2, the factorial for whole n (an infinity from 171 on)
+// and NaN for a negative or fractional n.
 //
 // A syntax error sets success() to false and errormsg() to "parse error [column N]: message",
 // writes that text as a trace line and makes parse() give the empty list, which evaluates to NaN.
