@@ -7,6 +7,7 @@
 #include <string>
 
 #include "player/fileio/fileio.h"
+#include "player/fileio/memory_store.h"
 #include "utils/object_util.h"
 
 namespace vintrel::benchfiles {
@@ -96,33 +97,8 @@ inline std::string roomFile(int layers, int states) {
 }
 
 
-class MemoryStores : public fileio::FileIOFactory {
- public:
-  class Record : public fileio::FileIO {
-   public:
-    Record(std::string uri, MemoryStores& owner) : FileIO(std::move(uri)), owner_(owner) {}
-    void load() override {
-      auto it = owner_.records.find(uri());
-      setData(it == owner_.records.end() ? utils::makeObject() : utils::ObjectUtil::clone(it->second));
-      _onLoadComplete();
-    }
-    void save() override {
-      owner_.records[uri()] = utils::ObjectUtil::clone(data() ? data() : utils::makeObject());
-      _onSaveComplete();
-    }
-    void clear() override {
-      owner_.records.erase(uri());
-      _onClearComplete();
-    }
-
-   private:
-    MemoryStores& owner_;
-  };
-  std::shared_ptr<fileio::FileIO> getFileIO(const std::string& uri) override {
-    return std::make_shared<Record>(uri, *this);
-  }
-  std::map<std::string, utils::ObjectPtr> records;
-};
+// Records kept in memory.
+using MemoryStores = fileio::MemoryFileIOFactory;
 
 
 }  // namespace vintrel::benchfiles

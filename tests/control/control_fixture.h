@@ -26,6 +26,7 @@
 #include "player/core/least/least_ui.h"
 #include "player/events/model_event.h"
 #include "player/fileio/fileio.h"
+#include "player/fileio/memory_store.h"
 #include "player/fileio/game_cache.h"
 #include "player/model/action.h"
 #include "player/model/game_model.h"
@@ -36,35 +37,8 @@
 
 namespace vintrel::control::testing {
 
-// Records kept in memory; every operation completes inside its call.
-class MemoryStores : public fileio::FileIOFactory {
- public:
-  class Record : public fileio::FileIO {
-   public:
-    Record(std::string uri, MemoryStores& owner) : FileIO(std::move(uri)), owner_(owner) {}
-    void load() override {
-      auto it = owner_.records.find(uri());
-      setData(it == owner_.records.end() ? utils::makeObject() : utils::ObjectUtil::clone(it->second));
-      _onLoadComplete();
-    }
-    void save() override {
-      owner_.records[uri()] = utils::ObjectUtil::clone(data() ? data() : utils::makeObject());
-      _onSaveComplete();
-    }
-    void clear() override {
-      owner_.records.erase(uri());
-      _onClearComplete();
-    }
-
-   private:
-    MemoryStores& owner_;
-  };
-
-  std::shared_ptr<fileio::FileIO> getFileIO(const std::string& uri) override {
-    return std::make_shared<Record>(uri, *this);
-  }
-  std::map<std::string, utils::ObjectPtr> records;
-};
+// Records kept in memory.
+using MemoryStores = fileio::MemoryFileIOFactory;
 
 // The least console, recording what it is asked to do.
 class RecordingDebugger : public core::LeastGameDebugger {

@@ -15,6 +15,7 @@
 #include "player/core/least/least_services.h"
 #include "player/events/model_event.h"
 #include "player/fileio/fileio.h"
+#include "player/fileio/memory_store.h"
 #include "player/fileio/game_cache.h"
 #include "player/logic/logic_methods.h"
 #include "player/logic/logic_parser.h"
@@ -71,34 +72,8 @@ inline const char* kRoomXml = R"(<?xml version="1.0" encoding="UTF-8"?>
   </trees>
 </room>)";
 
-// Records kept in memory; every operation completes inside its call.
-class MemoryStores : public fileio::FileIOFactory {
- public:
-  class Record : public fileio::FileIO {
-   public:
-    Record(std::string uri, MemoryStores& owner) : FileIO(std::move(uri)), owner_(owner) {}
-    void load() override {
-      auto it = owner_.records.find(uri());
-      setData(it == owner_.records.end() ? utils::makeObject() : utils::deepCopy(it->second));
-      _onLoadComplete();
-    }
-    void save() override {
-      owner_.records[uri()] = utils::deepCopy(data() ? data() : utils::makeObject());
-      _onSaveComplete();
-    }
-    void clear() override {
-      owner_.records.erase(uri());
-      _onClearComplete();
-    }
-
-   private:
-    MemoryStores& owner_;
-  };
-  std::shared_ptr<fileio::FileIO> getFileIO(const std::string& uri) override {
-    return std::make_shared<Record>(uri, *this);
-  }
-  std::map<std::string, utils::ObjectPtr> records;
-};
+// Records kept in memory.
+using MemoryStores = fileio::MemoryFileIOFactory;
 
 class FakeCursor : public core::ICursor, public platform::EventDispatcher {
  public:

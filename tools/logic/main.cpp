@@ -31,6 +31,7 @@
 #include "player/events/model_event.h"
 #include "player/events/startup_event.h"
 #include "player/fileio/fileio.h"
+#include "player/fileio/memory_store.h"
 #include "player/fileio/game_cache.h"
 #include "player/fileio/record_codec.h"
 #include "player/logic/logic_parser.h"
@@ -55,35 +56,8 @@ int fail(const std::string& message) {
   return 1;
 }
 
-// Records kept in memory for the run; every operation completes inside its call.
-class MemoryStores : public fileio::FileIOFactory {
- public:
-  class Record : public fileio::FileIO {
-   public:
-    Record(std::string uri, MemoryStores& owner) : FileIO(std::move(uri)), owner_(owner) {}
-    void load() override {
-      auto it = owner_.records.find(uri());
-      setData(it == owner_.records.end() ? utils::makeObject() : utils::deepCopy(it->second));
-      _onLoadComplete();
-    }
-    void save() override {
-      owner_.records[uri()] = utils::deepCopy(data() ? data() : utils::makeObject());
-      _onSaveComplete();
-    }
-    void clear() override {
-      owner_.records.erase(uri());
-      _onClearComplete();
-    }
-
-   private:
-    MemoryStores& owner_;
-  };
-
-  std::shared_ptr<fileio::FileIO> getFileIO(const std::string& uri) override {
-    return std::make_shared<Record>(uri, *this);
-  }
-  std::map<std::string, utils::ObjectPtr> records;
-};
+// Records kept in memory.
+using MemoryStores = fileio::MemoryFileIOFactory;
 
 // The game state of the file: JSON text, or a record file holding it.
 std::optional<utils::ObjectPtr> readState(const fs::path& file, std::string& why) {
