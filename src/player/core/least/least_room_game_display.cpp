@@ -9,7 +9,7 @@
 #include "player/model/game_model.h"
 #include "player/model/room.h"
 #include "player/registry.h"
-#include "player/room/least_room_display.h"
+#include "player/room/room_display.h"
 
 namespace vintrel::core {
 
@@ -58,7 +58,7 @@ void LeastRoomGameDisplay::setRoom(const std::string& roomId, const std::string&
     Trace::warning("[GameDisplay] room " + inQuotes(roomId) + " cannot be shown.");
     return;
   }
-  auto display = std::make_shared<room::LeastRoomDisplay>(room, startPositionId);
+  auto display = std::make_shared<room::RoomDisplay>(room, startPositionId);
   reg->setRoom(display);
   std::shared_ptr<platform::EventDispatcher> keep = shared_from_this();
   addChildAt(display, 0);
@@ -73,9 +73,9 @@ void LeastRoomGameDisplay::clearRoom() {
   if (!reg || !reg->room()) return;
   // Held until it is gone: its exit save and cleanup script still read the slot.
   std::shared_ptr<IRoomDisplay> room = reg->roomPtr();
-  if (auto* least = dynamic_cast<room::LeastRoomDisplay*>(room.get())) {
-    least->destroy();
-    removeChild(least);
+  if (auto* shown = dynamic_cast<room::RoomDisplay*>(room.get())) {
+    shown->destroy();
+    removeChild(shown);
   } else if (auto* object = dynamic_cast<platform::DisplayObject*>(room.get())) {
     removeChild(object);
   }
