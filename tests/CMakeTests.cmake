@@ -15,3 +15,11 @@ if(XVFB_RUN)
     COMMAND ${CMAKE_COMMAND} -E cat ${CMAKE_BINARY_DIR}/window-screenshot.png)
   set_tests_properties(window_screenshot_written PROPERTIES DEPENDS window_under_xvfb)
 endif()
+
+# The player finds its game without --game: beside the executable in the build tree, in the
+# installed data folder after `cmake --install`, and says where it looked when there is none.
+add_test(NAME default_game_folder
+  COMMAND ${CMAKE_COMMAND} -DBUILD=${CMAKE_BINARY_DIR} -DPLAYER=$<TARGET_FILE:vintrel>
+          -DWORK=${CMAKE_BINARY_DIR}/default-game-check
+          -P ${CMAKE_SOURCE_DIR}/tests/default_game_folder.cmake)
+set_tests_properties(default_game_folder PROPERTIES TIMEOUT 300)

@@ -2,9 +2,11 @@
 
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <thread>
+#include <vector>
 
 #include "app/fixture_scene.h"
 #include "app/input_script.h"
@@ -43,6 +45,16 @@ std::string folderUrl(const std::filesystem::path& dir) {
   std::string s = (ec ? dir : abs).lexically_normal().generic_string();
   if (s.empty() || s.back() != '/') s += '/';
   return "file://" + s;
+}
+
+// Where a player started without --game looks for its game, in order: the folder the build
+// assembles beside the executable, then the installed data folder.
+std::vector<std::filesystem::path> defaultGameFolders() {
+  std::error_code ec;
+  std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (ec || exe.empty()) return {};
+  std::filesystem::path bin = exe.parent_path();
+  return {bin / "game", (bin.parent_path() / "share" / "vintrel" / "game").lexically_normal()};
 }
 
 const char* stepName(VintrelPlayer::StartupState state) {
@@ -85,12 +97,28 @@ int runCommandLine(int argc, char** argv) {
     Trace::setLevel(level);
   }
 
+  if (opts.gameDir.empty()) {
+    std::string looked;
+    for (const auto& dir : defaultGameFolders()) {
+      if (isGameFolder(dir)) {
+        opts.gameDir = dir.string();
+        break;
+      }
+      looked += (looked.empty() ? "" : " and ") + dir.string();
+    }
+    if (opts.gameDir.empty()) {
+      std::fprintf(stderr, "vintrel: no game found in %s; name one with --game DIR\n",
+                   looked.empty() ? "(the executable's folder is unknown)" : looked.c_str());
+      return 1;
+    }
+  }
+
   RuntimeConfig config;
   config.headless = opts.headless;
   config.width = opts.width;
   config.height = opts.height;
   config.fullScreen = opts.fullscreen.value_or(false);
-  config.gameDir = opts.gameDir.empty() ? std::string(".") : opts.gameDir;
+  config.gameDir = opts.gameDir;
   config.saveDir = opts.saveDir;
   Runtime runtime(config);
 
