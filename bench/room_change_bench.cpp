@@ -31,6 +31,7 @@
 #include "player/model/game_model.h"
 #include "player/model/xml_loader.h"
 #include "player/registry.h"
+#include "player/core/least/least_ui.h"
 #include "player/display/game_display.h"
 #include "player/room/least_room_display.h"
 #include "player/vintrel_player.h"
@@ -110,7 +111,7 @@ struct Player {
     registry = std::make_unique<Registry>(f);
     root = std::make_shared<VintrelPlayer>();
     stage->addChild(root);
-    registry->setGameMenu(std::make_shared<room::LeastMenuLayer>(true));
+    registry->setGameMenu(std::make_shared<core::LeastMenuLayer>(true));
   }
   ~Player() {
     stage->removeChildren();

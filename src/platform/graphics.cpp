@@ -259,8 +259,7 @@ class Compiler {
   }
   template <class Bounds>
   void add(const Seg& s, Bounds&& bounds) {
-    // The stroke item first: making it may grow the item list, which would leave a fill item
-    // pointer taken before it dangling.
+    // The stroke item may be created here, which moves the items: take it before the fill.
     Item* stroke = strokeItem();
     Item* fill = fillItem();
     for (Item* it : {fill, stroke}) {

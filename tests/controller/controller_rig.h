@@ -31,6 +31,7 @@
 #include "player/model/room.h"
 #include "player/model/xml_loader.h"
 #include "player/registry.h"
+#include "player/core/least/least_ui.h"
 #include "player/display/game_display.h"
 #include "player/room/least_room_display.h"
 
@@ -150,7 +151,7 @@ class Rig {
     player_ = std::make_shared<app::VintrelPlayerApp>(env);
     runtime_->stage().addChild(player_);
     for (int i = 0; i < 20 && player_->startupState() != VintrelPlayer::StartupState::Running; ++i) runtime_->step();
-    if (options_.openMenu) registry_->setGameMenu(std::make_shared<room::LeastMenuLayer>(true));
+    if (options_.openMenu) registry_->setGameMenu(std::make_shared<core::LeastMenuLayer>(true));
   }
   Rig() : Rig(Options{}) {}
 

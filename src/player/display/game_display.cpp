@@ -181,7 +181,7 @@ void GameDisplay::_buildUI() {
   // Until the menu host lands the engine's menu is taken to be there when the menu file is.
   platform::Runtime* runtime = platform::Runtime::current();
   const bool access = menuRoot || (runtime && runtime->gameFolder().exists(UIInstanceName::MENU_FILE));
-  auto menu = std::make_shared<room::LeastMenuLayer>(access);
+  auto menu = std::make_shared<core::LeastMenuLayer>(access);
   if (reg) reg->setGameMenu(menu);
   addChild(menu);
 

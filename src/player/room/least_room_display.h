@@ -16,12 +16,12 @@
 // "Muerte", the game is saved into slot 0 through the player interface's saveGame under the
 // exit-save name; then the room's cleanup script (the stored element, not a copy) starts as a
 // branch through processXML; then the display stops listening to its model and the library.
+
 #include <memory>
 #include <string>
 
 #include "platform/events.h"
 #include "player/core/iroom_display.h"
-#include "player/core/least/least_ui.h"
 #include "player/core/vp_sprite.h"
 
 namespace vintrel::model {
@@ -74,19 +74,5 @@ class LeastRoomDisplay : public core::VPSprite, public core::IRoomDisplay {
   std::string _loaderName;
   platform::ListenerId _libraryListener = 0;
 };
-
-// The menu layer of the least display root. Until the menu layer lands the engine's menu is
-// taken to be there when the game folder holds the menu file "lib/menu.alb" (the engine's menu
-// ships in it): the player interface's game operations, the rooms' exit saves among them, then
-// work. Fixed when the layer is made.
-class LeastMenuLayer : public core::LeastGameMenu {
- public:
-  explicit LeastMenuLayer(bool access) : _access(access) {}
-  bool allowMenuAccess() const override { return _access; }
-
- private:
-  bool _access;
-};
-
 
 }  // namespace vintrel::room

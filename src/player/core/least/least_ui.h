@@ -91,6 +91,19 @@ class LeastGameMenu : public LeastLayerOf, public IGameMenu {
   bool initialised_ = false;
 };
 
+// The menu layer until the menu host lands: the engine's menu is taken to be there when the
+// game folder holds the menu file "lib/menu.alb" (the engine's menu ships in it): the player
+// interface's game operations, the rooms' exit saves among them, then work. Fixed when the layer
+// is made.
+class LeastMenuLayer : public LeastGameMenu {
+ public:
+  explicit LeastMenuLayer(bool access) : _access(access) {}
+  bool allowMenuAccess() const override { return _access; }
+
+ private:
+  bool _access;
+};
+
 class LeastActionSelector : public LeastLayerOf, public IActionSelector {
  public:
   using LeastLayerOf::LeastLayerOf;
