@@ -58,7 +58,8 @@ struct GeneratedLibraries : ::testing::Test {
     lib->addLoadListener(name, events::LibraryEvent::COMPLETE, [&](platform::Event&) { done = true; });
     lib->load(name,
               "lib/corbisk.alb,lib/UILayer.alb,lib/ObjetosEp1.alb,lib/Dulce.alb,lib/MusicEp1.alb,lib/MusicEp1B.alb,"
-              "lib/ui.alb,lib/menu.alb,lib/SoundsEp1.alb,lib/SoundsEp1b.alb,lib/Barra.alb,Pellimor.alb,"
+              "lib/ui.alb,lib/menu.alb,lib/SoundsEp1.alb,lib/SoundsEp1b.alb,lib/Barra.alb,lib/AltoTorre.alb,"
+              "lib/MuerteTorre.alb,Pellimor.alb,"
               "voice/GlobalVoice.alb");
     ASSERT_TRUE(done);
   }
