@@ -15,3 +15,12 @@ if(XVFB_RUN)
     COMMAND ${CMAKE_COMMAND} -E cat ${CMAKE_BINARY_DIR}/window-screenshot.png)
   set_tests_properties(window_screenshot_written PROPERTIES DEPENDS window_under_xvfb)
 endif()
+
+# A settings file nested 20,000 deep, read at start under an address-space limit. The sanitizers
+# reserve more address space than any such limit allows, so the sanitizer build leaves it out.
+if(NOT VINTREL_SANITIZE)
+  add_test(NAME deep_settings_file_under_memory_limit
+    COMMAND ${CMAKE_COMMAND} -DPLAYER=$<TARGET_FILE:vintrel> -DGAME=${CMAKE_BINARY_DIR}/game
+            -DWORK=${CMAKE_BINARY_DIR}/deep-settings-run -P ${CMAKE_SOURCE_DIR}/tests/deep_settings_run.cmake)
+  set_tests_properties(deep_settings_file_under_memory_limit PROPERTIES TIMEOUT 60)
+endif()
