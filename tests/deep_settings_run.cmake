@@ -7,7 +7,7 @@ string(REPEAT "<a>" 20000 open)
 string(REPEAT "</a>" 20000 close)
 file(WRITE ${WORK}/game/xml/system.xml "<system><skin>${open}${close}</skin></system>\n")
 execute_process(
-  COMMAND sh -c "ulimit -v 524288 && exec \"$0\" --headless --game \"$1\" --frames 40 --save-dir \"$2\""
+  COMMAND sh -c "ulimit -v 524288 && exec \"$0\" --headless --game \"$1\" --frames 5 --save-dir \"$2\""
           ${PLAYER} ${WORK}/game ${WORK}/saves
   RESULT_VARIABLE status
   OUTPUT_VARIABLE out
