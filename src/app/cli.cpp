@@ -6,6 +6,7 @@
 #include <sstream>
 #include <thread>
 
+#include "app/app_runtime.h"
 #include "app/fixture_scene.h"
 #include "app/input_script.h"
 #include "app/options.h"
@@ -85,14 +86,9 @@ int runCommandLine(int argc, char** argv) {
     Trace::setLevel(level);
   }
 
-  RuntimeConfig config;
-  config.headless = opts.headless;
-  config.width = opts.width;
-  config.height = opts.height;
-  config.fullScreen = opts.fullscreen.value_or(false);
-  config.gameDir = opts.gameDir.empty() ? std::string(".") : opts.gameDir;
-  config.saveDir = opts.saveDir;
-  Runtime runtime(config);
+  const RuntimeConfig config = runtimeConfig(opts);
+  AppRuntime app(config);
+  Runtime& runtime = app.platform();
 
   std::vector<InputStep> steps;
   if (!opts.inputFile.empty()) {

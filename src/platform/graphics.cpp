@@ -259,7 +259,10 @@ class Compiler {
   }
   template <class Bounds>
   void add(const Seg& s, Bounds&& bounds) {
-    for (Item* it : {fillItem(), strokeItem()}) {
+    // The stroke item may be created here, which moves the items: take it before the fill.
+    Item* stroke = strokeItem();
+    Item* fill = fillItem();
+    for (Item* it : {fill, stroke}) {
       if (!it) continue;
       it->path.push_back(s);
       bounds(*it);

@@ -7,12 +7,12 @@
 #include "player/control/game_controller.h"
 #include "player/core/least/least_display.h"
 #include "player/core/least/least_keyboard_input.h"
+#include "player/core/least/least_room_game_display.h"
 #include "player/core/least/least_services.h"
 #include "player/fileio/game_cache.h"
 #include "player/media/game_library.h"
 #include "player/media/game_sound.h"
 #include "player/model/game_model.h"
-#include "player/room/least_room_display.h"
 #include "player/system/game_system.h"
 
 namespace vintrel {
@@ -34,7 +34,7 @@ ServiceFactories ServiceFactories::defaults() {
   };
   f.cache = [] { return std::make_shared<fileio::GameCache>(); };
   f.model = [] { return model::GameModel::create(); };
-  f.display = [] { return std::make_shared<room::LeastRoomGameDisplay>(); };
+  f.display = [] { return std::make_shared<core::LeastRoomGameDisplay>(); };
   f.library = [] {
     // The code library symbols bind to by class name, defined before any file is opened.
     content::defineContentBehaviours();

@@ -4,6 +4,9 @@
 //   vintrel-alb list FILE          root, registration list, symbols with frame counts and
 //                                  labels, sounds with durations
 //   vintrel-alb check FILE         one line per problem; exit status 1 when there is any
+//   vintrel-alb play [--game DIR] [--load LIST] FILE SYMBOL [--frame F] [--ticks N]
+//                    [--screenshot OUT.png] [--size WxH] [--at X,Y] [--tree]
+//                                  builds a symbol on a headless stage and shows it
 //
 // Exit status: 0 success, 1 failure or problems found, 2 wrong usage.
 #include <filesystem>
@@ -11,7 +14,9 @@
 #include <iostream>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "play.h"
 #include "platform/trace.h"
 #include "player/media/library_check.h"
 #include "player/media/library_pack.h"
@@ -22,7 +27,9 @@ namespace {
 int usage() {
   std::cerr << "usage: vintrel-alb pack DIR OUT.alb\n"
                "       vintrel-alb list FILE\n"
-               "       vintrel-alb check FILE\n";
+               "       vintrel-alb check FILE\n"
+               "       vintrel-alb play [--game DIR] [--load LIST] FILE SYMBOL [--frame F] [--ticks N]\n"
+               "                        [--screenshot OUT.png] [--size WxH] [--at X,Y] [--tree]\n";
   return 2;
 }
 
@@ -82,5 +89,6 @@ int main(int argc, char** argv) {
     for (const auto& p : problems) std::cout << p << "\n";
     return problems.empty() ? 0 : 1;
   }
+  if (cmd == "play") return alb::play(std::vector<std::string>(argv + 2, argv + argc));
   return usage();
 }

@@ -110,6 +110,11 @@ std::uint32_t darker(std::uint32_t c) {
   return (ch(16) << 16) | (ch(8) << 8) | ch(0);
 }
 
+std::uint32_t lighter(std::uint32_t c) {
+  auto ch = [&](int shift) { auto v = (c >> shift) & 0xFF; return v + (255 - v) * 2 / 5; };
+  return (ch(16) << 16) | (ch(8) << 8) | ch(0);
+}
+
 bool lightColor(std::uint32_t c) {
   double l = 0.299 * ((c >> 16) & 0xFF) + 0.587 * ((c >> 8) & 0xFF) + 0.114 * (c & 0xFF);
   return l > 150;
@@ -261,7 +266,147 @@ class Generator {
     }
 
     // Placeholder art.
-    const std::string art = e.attribute("art").as_string("box");
+    const std::string art = e.attribute("art").as_string(defaultArt(cls).c_str());
+    if (art == "background" || art == "backdrop") {
+      if (art == "background") background(c, e, cls, frames);
+      else backdrop(c, e, cls, frames);
+    } else {
+      boxArt(c, e, cls, art, spans, frames, puppet);
+    }
+    spanEnds(c, e, spans, frames);
+  }
+
+  // The kind of placeholder a symbol gets when its catalogue entry names none.
+  static std::string defaultArt(const std::string& cls) {
+    return cls.rfind("Fondo", 0) == 0 ? "background" : "box";
+  }
+
+  // Appends a shape placement over the whole clip.
+  static pugi::xml_node shapeOver(pugi::xml_node c, int frames) {
+    auto s = c.append_child("shape");
+    s.append_attribute("to") = frames;
+    s.append_attribute("mouse") = 0;
+    return s;
+  }
+  static void filledRect(pugi::xml_node s, std::uint32_t color, double alpha, double x, double y, double w, double h) {
+    auto f = s.append_child("fill");
+    f.append_attribute("color") = hex(color).c_str();
+    f.append_attribute("alpha") = fmt(alpha).c_str();
+    auto r = s.append_child("rect");
+    r.append_attribute("x") = fmt(x).c_str();
+    r.append_attribute("y") = fmt(y).c_str();
+    r.append_attribute("width") = fmt(w).c_str();
+    r.append_attribute("height") = fmt(h).c_str();
+    s.append_child("endFill");
+  }
+  static pugi::xml_node label(pugi::xml_node c, int frames, const std::string& text, double x, double y, double w,
+                              double size, std::uint32_t ink, bool bold) {
+    auto t = c.append_child("text");
+    t.append_attribute("to") = frames;
+    t.append_attribute("x") = fmt(x).c_str();
+    t.append_attribute("y") = fmt(y).c_str();
+    t.append_attribute("width") = fmt(w).c_str();
+    t.append_attribute("height") = fmt(size * 1.6).c_str();
+    t.append_attribute("font") = "_sans";
+    t.append_attribute("size") = fmt(size).c_str();
+    if (bold) t.append_attribute("bold") = 1;
+    t.append_attribute("color") = hex(ink).c_str();
+    t.append_attribute("align") = "center";
+    t.append_attribute("mouse") = 0;
+    t.append_attribute("text") = text.c_str();
+    return t;
+  }
+
+  // A room background: an open sky band at the top (transparent, so a backdrop plane shows
+  // through), the wall down to the horizon, a horizon band, the floor, uprights at a regular
+  // spacing (so a scrolling room visibly moves) and the room's name in large type.
+  void background(pugi::xml_node c, pugi::xml_node e, const std::string& cls, int frames) {
+    const double w = number(e, "width", 1280), h = number(e, "height", 752);
+    if (w < 1 || h < 1 || w > 16384 || h > 16384) throw Failure{"a background must measure 1 to 16384 pixels a side"};
+    const std::uint32_t wall = colorOf(e, "wall", colorOf(e, "color", colorFor(cls)));
+    const std::uint32_t floor = colorOf(e, "floor", darker(wall));
+    const std::uint32_t horizon = colorOf(e, "horizon", lighter(wall));
+    const std::uint32_t upright = colorOf(e, "upright", darker(darker(wall)));
+    const double sky = std::clamp(number(e, "sky", 0), 0.0, h);
+    const double horizonY = std::clamp(number(e, "horizonY", std::round(h * 0.62)), sky, h);
+    const double band = std::clamp(number(e, "horizonHeight", 14), 0.0, h - horizonY);
+    const double spacing = number(e, "uprights", 160);
+    if (spacing != 0 && spacing < 8) throw Failure{"uprights must be 0 (none) or a spacing of 8 pixels or more"};
+
+    auto s = shapeOver(c, frames);
+    filledRect(s, wall, 0, 0, 0, w, sky);  // the open sky: clear, but inside the bounds
+    filledRect(s, wall, 1, 0, sky, w, horizonY - sky);
+    filledRect(s, floor, 1, 0, horizonY, w, h - horizonY);
+    if (spacing > 0) {
+      const double uw = std::max(6.0, std::round(spacing / 8));
+      for (double x = spacing / 2 - uw / 2; x < w; x += spacing) filledRect(s, upright, 1, x, sky, uw, horizonY - sky);
+      // Floor boards meet the uprights, so the floor scrolls visibly too.
+      for (double x = spacing / 2 - 1; x < w; x += spacing) filledRect(s, darker(floor), 1, x, horizonY, 2, h - horizonY);
+    }
+    filledRect(s, horizon, 1, 0, horizonY, w, band);
+
+    const std::uint32_t ink = lightColor(wall) ? 0x000000 : 0xFFFFFF;
+    const double size = std::clamp(number(e, "textSize", 72), 8.0, 400.0);
+    const double wallMid = sky + (horizonY - sky) * 0.3;
+    const std::string text = e.attribute("text").as_string(cls.c_str());
+    const double fieldW = std::max(1.0, std::min(w, 1280.0) - 3);
+    const double textX = std::clamp(number(e, "textX", w / 2) - fieldW / 2, 0.0, w - fieldW - 3);
+    label(c, frames, text, textX + 3, wallMid - size * 0.8 + 3, fieldW, size, darker(darker(wall)), true);
+    label(c, frames, text, textX, wallMid - size * 0.8, fieldW, size, ink, true);
+  }
+
+  // A backdrop (sky) plane: a vertical gradient with a row of far hills and its name.
+  void backdrop(pugi::xml_node c, pugi::xml_node e, const std::string& cls, int frames) {
+    const double w = number(e, "width", 1280), h = number(e, "height", 752);
+    if (w < 1 || h < 1 || w > 16384 || h > 16384) throw Failure{"a backdrop must measure 1 to 16384 pixels a side"};
+    const std::uint32_t top = colorOf(e, "top", colorOf(e, "color", 0x2C5C9A));
+    const std::uint32_t bottom = colorOf(e, "bottom", lighter(lighter(top)));
+    const std::uint32_t hills = colorOf(e, "hills", darker(top));
+    auto s = shapeOver(c, frames);
+    auto g = s.append_child("gradient");
+    g.append_attribute("colors") = (hex(top) + " " + hex(bottom)).c_str();
+    g.append_attribute("alphas") = "1 1";
+    g.append_attribute("ratios") = "0 255";
+    g.append_attribute("x") = 0;
+    g.append_attribute("y") = 0;
+    g.append_attribute("width") = fmt(w).c_str();
+    g.append_attribute("height") = fmt(h).c_str();
+    g.append_attribute("rotation") = 90;
+    auto r = s.append_child("rect");
+    r.append_attribute("x") = 0;
+    r.append_attribute("y") = 0;
+    r.append_attribute("width") = fmt(w).c_str();
+    r.append_attribute("height") = fmt(h).c_str();
+    s.append_child("endFill");
+    // Far hills: a row of round tops every 320 pixels, drawn as one outline.
+    const double base = std::round(h * number(e, "hillLine", 0.5));
+    auto f = s.append_child("fill");
+    f.append_attribute("color") = hex(hills).c_str();
+    auto m = s.append_child("moveTo");
+    m.append_attribute("x") = 0;
+    m.append_attribute("y") = fmt(base).c_str();
+    const int hillCount = std::max(1, static_cast<int>(std::ceil(w / 320)));
+    const double step = w / hillCount;
+    for (int i = 0; i < hillCount; ++i) {
+      auto cv = s.append_child("curveTo");
+      cv.append_attribute("cx") = fmt(step * (i + 0.5)).c_str();
+      cv.append_attribute("cy") = fmt(base - std::min(base, 140.0 + (i % 3) * 40)).c_str();
+      cv.append_attribute("x") = fmt(step * (i + 1)).c_str();
+      cv.append_attribute("y") = fmt(base).c_str();
+    }
+    for (auto [x, y] : {std::pair{w, h}, std::pair{0.0, h}, std::pair{0.0, base}}) {
+      auto l = s.append_child("lineTo");
+      l.append_attribute("x") = fmt(x).c_str();
+      l.append_attribute("y") = fmt(y).c_str();
+    }
+    s.append_child("endFill");
+    const std::string text = e.attribute("text").as_string(cls.c_str());
+    label(c, frames, text, 0, h * 0.12, w, std::clamp(number(e, "textSize", 40), 8.0, 400.0), lighter(lighter(top)), true);
+  }
+
+  // A labelled box: a prop, or (with a puppet attribute) a character's spans and view arrows.
+  void boxArt(pugi::xml_node c, pugi::xml_node e, const std::string& cls, const std::string& art,
+              const std::vector<Span>& spans, int frames, bool puppet) {
     const double w = number(e, "width", 100), h = number(e, "height", 100);
     const std::string origin = e.attribute("origin").as_string(puppet ? "feet" : "topleft");
     double x0 = 0, y0 = 0;
@@ -346,9 +491,11 @@ class Generator {
         }
       }
     } else if (art != "none") {
-      throw Failure{"art=\"" + art + "\" is neither box nor none"};
+      throw Failure{"art=\"" + art + "\" is none of box, background, backdrop and none"};
     }
+  }
 
+  void spanEnds(pugi::xml_node c, pugi::xml_node e, const std::vector<Span>& spans, int frames) {
     // Span ends: a span of one frame holds; a longer one loops or holds on its last frame.
     for (const auto& sp : spans) {
       auto a = c.append_child("action");

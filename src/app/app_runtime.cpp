@@ -1,0 +1,22 @@
+#include "app/app_runtime.h"
+
+#include "app/options.h"
+
+namespace vintrel::app {
+
+AppRuntime::AppRuntime(const platform::RuntimeConfig& config) : runtime_(config), tweens_(runtime_.loop()) {
+  tweens_.makeCurrent();
+}
+
+platform::RuntimeConfig runtimeConfig(const Options& opts) {
+  platform::RuntimeConfig config;
+  config.headless = opts.headless;
+  config.width = opts.width;
+  config.height = opts.height;
+  config.fullScreen = opts.fullscreen.value_or(false);
+  config.gameDir = opts.gameDir.empty() ? std::string(".") : opts.gameDir;
+  config.saveDir = opts.saveDir;
+  return config;
+}
+
+}  // namespace vintrel::app
