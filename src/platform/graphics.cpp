@@ -259,7 +259,11 @@ class Compiler {
   }
   template <class Bounds>
   void add(const Seg& s, Bounds&& bounds) {
-    for (Item* it : {fillItem(), strokeItem()}) {
+    // The stroke item first: making it may grow `items`, which would leave a fill pointer taken
+    // before it dangling.
+    Item* stroke = strokeItem();
+    Item* fill = fillItem();
+    for (Item* it : {fill, stroke}) {
       if (!it) continue;
       it->path.push_back(s);
       bounds(*it);

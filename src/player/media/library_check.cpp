@@ -128,8 +128,9 @@ std::vector<std::string> checkLibrary(const std::string& bytes, const std::strin
       for (const auto& p : c.placements)
         if (p.kind == PlacementDef::Kind::Bitmap) o.content->bitmap(p.ref, c.className);
     for (const auto& s : m.sounds) o.content->sound(s.file, s.className);
-    // Every clip must build.
+    // Every clip must build; a file's copy of a player class is kept without effect.
     for (const auto& c : m.clips) {
+      if (SymbolSpace::isPlayerName(c.className)) continue;
       auto cls = space->find(c.className);
       if (!cls || !cls->instantiate().clip) add(prefix + where(c.line) + "the clip " + c.className + " cannot be built");
     }
