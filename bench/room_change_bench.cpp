@@ -31,6 +31,8 @@
 #include "player/model/game_model.h"
 #include "player/model/xml_loader.h"
 #include "player/registry.h"
+#include "player/core/least/least_ui.h"
+#include "player/display/game_display.h"
 #include "player/room/least_room_display.h"
 #include "player/vintrel_player.h"
 #include "utils/object_util.h"
@@ -101,7 +103,7 @@ struct Player {
     f.system = [] { return std::make_shared<core::LeastGameSystem>(); };
     f.cache = [this] { return std::make_shared<fileio::GameCache>(stores); };
     f.model = [] { return model::GameModel::create(); };
-    f.display = [] { return std::make_shared<room::LeastRoomGameDisplay>(); };
+    f.display = [] { return std::make_shared<display::GameDisplay>(); };
     f.library = [] { return std::make_shared<core::LeastGameLibrary>(); };
     f.controller = [] { return control::GameController::create(); };
     f.sound = [] { return std::make_shared<core::LeastGameSound>(); };
@@ -109,7 +111,7 @@ struct Player {
     registry = std::make_unique<Registry>(f);
     root = std::make_shared<VintrelPlayer>();
     stage->addChild(root);
-    registry->setGameMenu(std::make_shared<room::LeastMenuLayer>(true));
+    registry->setGameMenu(std::make_shared<core::LeastMenuLayer>(true));
   }
   ~Player() {
     stage->removeChildren();

@@ -5,6 +5,7 @@
 #include <malloc.h>
 #endif
 
+#include "menu/controls/menu_controls.h"
 #include "platform/files.h"
 #include "platform/frame_loop.h"
 #include "platform/input_events.h"
@@ -96,27 +97,6 @@ VintrelPlayerApp::VintrelPlayerApp(const ShellEnvironment& env) : VintrelPlayer(
   }
 }
 
-// ------------------------------------------------------------------ scroller stand-in
-
-DialogueOptionScroller::DialogueOptionScroller(double x, double y, double width, double height)
-    : bounds_{x, y, width, height}, content_(platform::Sprite::create()) {
-  setPosition(x, y);
-  setScrollRect(platform::Rect{0, 0, width, height});
-  addChild(content_);
-}
-
-void DialogueOptionScroller::setText(const std::vector<platform::DisplayObjectPtr>& options) {
-  content_->removeChildren();
-  double y = 0;
-  for (const auto& option : options) {
-    if (!option) continue;
-    option->setPosition(0, y);
-    content_->addChild(option);
-    double h = option->height();
-    y += std::isfinite(h) && h > 0 ? h : 0;
-  }
-}
-
 // ------------------------------------------------------------------ main object
 
 Pellimor::Pellimor(ShellEnvironment env, std::shared_ptr<platform::BitmapData> gradient)
@@ -129,13 +109,15 @@ Pellimor::~Pellimor() = default;
 
 void Pellimor::_finit() {
   platform::Stage* stage = platform::DisplayObject::stage();
-  // 1. The player root; adding it starts the start-up chain at once.
+  // 1. The player root; adding it starts the start-up chain at once. The menu file's classes are
+  // bound first, so the libraries the chain loads build them with their behaviours.
+  menu::defineMenuBehaviours();
   player_ = std::make_shared<VintrelPlayerApp>(env_);
   addChildAt(player_, 0);
   // 2.-3. The fit and the scroller.
   double sw = stage->stageWidth(), sh = stage->stageHeight();
   ShellFit fit = computeShellFit(sw, sh);
-  scroller_ = std::make_shared<DialogueOptionScroller>(fit.x0, 494 * fit.s + fit.y0, sw, 258 * fit.s);
+  scroller_ = std::make_shared<menu::ScrollMenuOptions>(fit.x0, 494 * fit.s + fit.y0, sw, 258 * fit.s);
   scroller_->setVisible(false);
   // 4. Deactivation and activation.
   listenOn(*stage, platform::StageEvent::DEACTIVATE, [this](platform::Event&) { onDeactivate(); });

@@ -5,9 +5,10 @@
 // SplashScreen shows the start image at once (the game folder's "splash.png", or a generated
 // placeholder), fitted to the screen, then loads the game file "Pellimor.alb" and adds the main
 // object above the image. The image stays beneath the game until the game menu first initialises
-// (removeSplash). Pellimor creates the player root (which starts the start-up chain) and places
-// the two pieces that the dialogue-tree menu shows on touch screens: the dialogue-option scroller
-// and the bottom gradient, both hidden until loadDialogueTree. VintrelPlayerApp installs the
+// (removeSplash). Pellimor binds the menu file's classes to their behaviours, creates the player
+// root (which starts the start-up chain) and places the two pieces that the dialogue-tree menu
+// shows on touch screens: the option strip (a flick scroller) and the bottom gradient, both hidden
+// until loadDialogueTree. VintrelPlayerApp installs the
 // application-storage record stores, the quit strategy and the full-screen state before the chain
 // begins.
 #include <filesystem>
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include "platform/bitmap_data.h"
+#include "menu/ui/touch_scroller.h"
 #include "platform/display.h"
 #include "player/core/base_sprite.h"
 #include "player/core/igame_system.h"
@@ -83,19 +85,6 @@ class VintrelPlayerApp : public VintrelPlayer {
   void _initWindow() override {}
 };
 
-// The stand-in for the menu's touch scroller: the option items stacked from the top inside its
-// bounds (clipped to them); shown and hidden through its visibility.
-class DialogueOptionScroller : public platform::Sprite {
- public:
-  DialogueOptionScroller(double x, double y, double width, double height);
-  void setText(const std::vector<platform::DisplayObjectPtr>& options);
-  const platform::Rect& bounds() const { return bounds_; }
-
- private:
-  platform::Rect bounds_;
-  std::shared_ptr<platform::Sprite> content_;
-};
-
 class Pellimor : public core::BaseSprite, public core::IDialogueTreeHost {
  public:
   Pellimor(ShellEnvironment env, std::shared_ptr<platform::BitmapData> gradient);
@@ -105,7 +94,7 @@ class Pellimor : public core::BaseSprite, public core::IDialogueTreeHost {
   void hideDialogueTree() override;
 
   const std::shared_ptr<VintrelPlayerApp>& player() const { return player_; }
-  const std::shared_ptr<DialogueOptionScroller>& scroller() const { return scroller_; }
+  const std::shared_ptr<menu::ScrollMenuOptions>& scroller() const { return scroller_; }
   const std::shared_ptr<platform::Bitmap>& gradient() const { return gradient_; }
 
  protected:
@@ -118,7 +107,7 @@ class Pellimor : public core::BaseSprite, public core::IDialogueTreeHost {
   ShellEnvironment env_;
   std::shared_ptr<platform::BitmapData> gradientData_;
   std::shared_ptr<VintrelPlayerApp> player_;
-  std::shared_ptr<DialogueOptionScroller> scroller_;
+  std::shared_ptr<menu::ScrollMenuOptions> scroller_;
   std::shared_ptr<platform::Bitmap> gradient_;
 };
 

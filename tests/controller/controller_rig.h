@@ -31,6 +31,8 @@
 #include "player/model/room.h"
 #include "player/model/xml_loader.h"
 #include "player/registry.h"
+#include "player/core/least/least_ui.h"
+#include "player/display/game_display.h"
 #include "player/room/least_room_display.h"
 
 namespace vintrel::controller::testing {
@@ -133,7 +135,7 @@ class Rig {
     runtime_->setWallClock(std::unique_ptr<platform::WallClock>(clock_));
 
     ServiceFactories f = ServiceFactories::defaults();
-    f.display = [] { return std::make_shared<room::LeastRoomGameDisplay>(); };
+    f.display = [] { return std::make_shared<display::GameDisplay>(); };
     f.library = [this] {
       library = std::make_shared<HeldLibrary>();
       return library;
@@ -149,7 +151,7 @@ class Rig {
     player_ = std::make_shared<app::VintrelPlayerApp>(env);
     runtime_->stage().addChild(player_);
     for (int i = 0; i < 20 && player_->startupState() != VintrelPlayer::StartupState::Running; ++i) runtime_->step();
-    if (options_.openMenu) registry_->setGameMenu(std::make_shared<room::LeastMenuLayer>(true));
+    if (options_.openMenu) registry_->setGameMenu(std::make_shared<core::LeastMenuLayer>(true));
   }
   Rig() : Rig(Options{}) {}
 

@@ -177,7 +177,7 @@ TEST(Shell, DialoguePiecesShowAndHideTogether) {
   EXPECT_TRUE(main->scroller()->visible());
   EXPECT_TRUE(main->gradient()->visible());
   EXPECT_EQ(list.items[2]->y(), 60);  // stacked from the top
-  EXPECT_EQ(list.items[0]->parent()->parent(), main->scroller().get());
+  EXPECT_EQ(list.items[0]->parent(), main->scroller()->content().get());
   host->hideDialogueTree();
   EXPECT_FALSE(main->scroller()->visible());
   EXPECT_FALSE(main->gradient()->visible());

@@ -1,5 +1,5 @@
 #pragma once
-// The least room display and a display root that shows it, until the room presentation lands.
+// The least room display, until the room presentation lands.
 //
 // LeastRoomDisplay is the display of one room model behind IRoomDisplay. Once on the stage it
 // loads itself once: keys and pointer input are off while it loads; it calls load() of the room
@@ -16,21 +16,12 @@
 // "Muerte", the game is saved into slot 0 through the player interface's saveGame under the
 // exit-save name; then the room's cleanup script (the stored element, not a copy) starts as a
 // branch through processXML; then the display stops listening to its model and the library.
-//
-// LeastRoomGameDisplay is the least display root with setRoom and clearRoom that show and remove
-// a LeastRoomDisplay as the display root's contract says: setRoom removes the room on screen,
-// makes the room id the model's current room, puts a new room display for the current room
-// model into the registry's room slot and at the bottom of the display root, and sends
-// "vintrelRoomChange" on the stage; clearRoom destroys the room on screen, removes it and empties
-// the slot. Once its interface layers are built (before "displayReady" reaches anyone else) its
-// menu layer is a LeastMenuLayer.
+
 #include <memory>
 #include <string>
 
 #include "platform/events.h"
 #include "player/core/iroom_display.h"
-#include "player/core/least/least_display.h"
-#include "player/core/least/least_ui.h"
 #include "player/core/vp_sprite.h"
 
 namespace vintrel::model {
@@ -82,30 +73,6 @@ class LeastRoomDisplay : public core::VPSprite, public core::IRoomDisplay {
   platform::Subscription _modelReady;
   std::string _loaderName;
   platform::ListenerId _libraryListener = 0;
-};
-
-// The menu layer of the least display root. Until the menu layer lands the engine's menu is
-// taken to be there when the game folder holds the menu file "lib/menu.alb" (the engine's menu
-// ships in it): the player interface's game operations, the rooms' exit saves among them, then
-// work. Fixed when the layer is made.
-class LeastMenuLayer : public core::LeastGameMenu {
- public:
-  explicit LeastMenuLayer(bool access) : _access(access) {}
-  bool allowMenuAccess() const override { return _access; }
-
- private:
-  bool _access;
-};
-
-class LeastRoomGameDisplay : public core::LeastGameDisplay {
- public:
-  void load() override;
-  void setRoom(const std::string& roomId, const std::string& startPositionId = "") override;
-  void clearRoom() override;
-
- private:
-  void _placeMenuLayer();
-  platform::Subscription _ready;
 };
 
 }  // namespace vintrel::room
