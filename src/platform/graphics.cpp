@@ -259,12 +259,7 @@ class Compiler {
   }
   template <class Bounds>
   void add(const Seg& s, Bounds&& bounds) {
-<<<<<<< HEAD
-    // The stroke item first: making it may grow `items`, which would leave a fill pointer taken
-    // before it dangling.
-=======
     // The stroke item may be created here, which moves the items: take it before the fill.
->>>>>>> main
     Item* stroke = strokeItem();
     Item* fill = fillItem();
     for (Item* it : {fill, stroke}) {
