@@ -7,7 +7,7 @@ PKGS=(
   libopenal-dev libsndfile1-dev libpugixml-dev nlohmann-json3-dev nettle-dev zlib1g-dev
   libzip-dev libcurl4-openssl-dev libicu-dev
   libgtest-dev libgmock-dev libbenchmark-dev clang-14 libfuzzer-14-dev libclang-rt-14-dev
-  xvfb xauth python3
+  xvfb xauth python3 espeak-ng
 )
 missing=()
 for p in "${PKGS[@]}"; do

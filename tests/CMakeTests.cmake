@@ -15,3 +15,24 @@ if(XVFB_RUN)
     COMMAND ${CMAKE_COMMAND} -E cat ${CMAKE_BINARY_DIR}/window-screenshot.png)
   set_tests_properties(window_screenshot_written PROPERTIES DEPENDS window_under_xvfb)
 endif()
+
+# The voice line registry adds up, and the bundled game's dialogue lines warn of exactly the one
+# line that names a gap on purpose.
+if(TARGET vintrel-gen-voices)
+  add_test(NAME voice_registry_and_game_lines
+    COMMAND vintrel-gen-voices --check ${CMAKE_SOURCE_DIR}/game/catalogue/voices.txt ${CMAKE_SOURCE_DIR}/game/xml)
+  set_tests_properties(voice_registry_and_game_lines PROPERTIES PASS_REGULAR_EXPRESSION
+    "^vintrel-gen-voices: warning: xml/Barra.xml:[0-9]+: \"voice/BarraVoice.alb:Barra0008\" names no registered line\nvintrel-gen-voices: 57 libraries, 106 prefixes, 3570 lines, [0-9]+ spoken by the data, 1 warning\n$")
+endif()
+if(TARGET vintrel-gen-voices)
+  # Each row that does not add up fails the run with its line.
+  add_test(NAME voice_registry_refuses_bad_rows
+    COMMAND vintrel-gen-voices --check ${CMAKE_SOURCE_DIR}/tests/fixtures/voices/bad-registry.txt
+            ${CMAKE_SOURCE_DIR}/tests/fixtures/voices/xml)
+  set_tests_properties(voice_registry_refuses_bad_rows PROPERTIES WILL_FAIL TRUE)
+  add_test(NAME voice_registry_names_the_bad_rows
+    COMMAND vintrel-gen-voices --check ${CMAKE_SOURCE_DIR}/tests/fixtures/voices/bad-registry.txt
+            ${CMAKE_SOURCE_DIR}/tests/fixtures/voices/xml)
+  set_tests_properties(voice_registry_names_the_bad_rows PROPERTIES PASS_REGULAR_EXPRESSION
+    "bad-registry.txt:2: the numbers of A give 5 lines, not 6\n.*bad-registry.txt:3: the key B0001 stands twice.*bad-registry.txt:4: the prefix A lies in voice/AVoice.alb and in voice/BVoice.alb.*bad-registry.txt:5: the numbers \"12-0014\" are neither")
+endif()

@@ -348,6 +348,20 @@ TEST_F(ControlTest, NestingStopsAtTheLimit) {
   EXPECT_EQ(var("after"), "1");
 }
 
+TEST_F(ControlTest, ScriptsThatLoopThroughWaitsAreNotCappedByTheirHistory) {
+  platform::TraceCapture trace(platform::TraceLevel::Warning);
+  // One script calls itself after every wait; the other does so inside a condition until 5,000.
+  auto forever = run(R"(<script><scriptCall global="tick"/></script>)", true);
+  auto counted = run(R"(<script><scriptCall global="tickUntil"/></script>)", true);
+  frames(4999 * 40);
+  EXPECT_EQ(var("ticks"), "5000");
+  EXPECT_EQ(var("until"), "5000");
+  EXPECT_FALSE(forever->destroyed());
+  EXPECT_TRUE(counted->destroyed());
+  EXPECT_FALSE(trace.contains(Process::NESTING_TOO_DEEP));
+  forever->destroy();
+}
+
 TEST_F(ControlTest, EndScriptReplacesTheRestAndTheSkipKeyCallsIt) {
   auto p = run(R"(<script><wait stageEvent="go"/><cache field="rest" value="1"/></script>)");
   p->setEndScript({xml(R"(<cache field="end" value="1"/>)"), xml(R"(<wait stageEvent="go2"/>)")}, true);

@@ -9,6 +9,7 @@
 #include "events/vintrel_event.h"
 #include "platform/trace.h"
 #include "player/control/save_name.h"
+#include "player/fileio/memory_store.h"
 #include "player/model/script.h"
 
 using namespace vintrel;
@@ -163,6 +164,58 @@ TEST(GameController, DeathRoomsAreNotSavedAndStoredRoomChangesRunEveryTime) {
   // Slot 0 holds the exit saves of Alfa and Beta only (the last one: leaving Alfa).
   EXPECT_EQ(Rig::valueIn(rig.record(0), "global.room"), "Alfa");
   EXPECT_NE(Rig::bytesOf(rig.recordFile(0)), slot0);
+}
+
+TEST(GameController, RoomChangesThroughWaitsGoOnAndTrueRecursionStopsInARoom) {
+  // Each entry waits a frame, then changes room: 1,000 rooms in one chain.
+  {
+    Rig rig;
+    rig.controller().newGame();
+    // 2,000 saves: kept in memory rather than flushed to disk one by one.
+    auto memory = std::make_shared<fileio::MemoryFileIOFactory>();
+    fileio::FileIO::setFactory(memory);
+    TraceCapture trace(platform::TraceLevel::Warning);
+    rig.run("<script><cache field=\"Espera\" value=\"1\"/><game room=\"Ping:Entrada\"/></script>");
+    for (int i = 0; i < 5000 && rig.var("Vueltas") != "1000"; ++i) rig.frames(1);
+    EXPECT_EQ(rig.var("Vueltas"), "1000");
+    EXPECT_EQ(rig.roomShown(), "Pong");
+    EXPECT_TRUE(rig.roomReady());
+    utils::ObjectPtr autoSave;
+    for (const auto& [name, data] : memory->records)
+      if (name.ends_with("save25")) autoSave = data;
+    ASSERT_TRUE(autoSave) << memory->records.size();
+    EXPECT_EQ(Rig::valueIn(autoSave, "global.room"), "Pong");
+    EXPECT_EQ(Rig::valueIn(autoSave, "__position"), "Salida");
+    EXPECT_EQ(Rig::valueIn(autoSave, "Vueltas"), "999");
+    EXPECT_FALSE(trace.contains(control::Process::NESTING_TOO_DEEP));
+  }
+  // Without the wait every change nests inside the one before: the cap stops the chain before a
+  // first pass that could not be followed by its second, so the last room stays.
+  Rig rig;
+  rig.controller().newGame();
+  TraceCapture trace(platform::TraceLevel::Warning);
+  rig.run("<script><game room=\"Ping:Entrada\"/></script>");
+  EXPECT_TRUE(trace.contains(control::Process::NESTING_TOO_DEEP));
+  const int turns = std::stoi(rig.var("Vueltas"));
+  EXPECT_GT(turns, 10);
+  EXPECT_LT(turns, 1000);
+  EXPECT_EQ(rig.roomShown(), turns % 2 ? "Ping" : "Pong");
+  EXPECT_EQ(rig.currentRoom(), rig.roomShown());
+  EXPECT_TRUE(rig.roomReady());
+}
+
+TEST(GameController, AScriptInitFlagInTheDataKeepsItsMeaningOnEveryVisit) {
+  Rig rig;
+  rig.controller().newGame();
+  for (int visit = 0; visit < 2; ++visit) {
+    rig.run("<script><cache field=\"Log\" value=\"\"/><game room=\"Directo\"/></script>");
+    // Only the second pass of the stored element: no exit script of Directo.
+    EXPECT_EQ(rig.roomShown(), "Beta") << visit;
+    EXPECT_EQ(rig.var("Log"), "Alfa:exit,Alfa:cleanup,Beta:prerender,Beta:enter") << visit;
+    auto room = rig.game().getRoom("Directo");
+    EXPECT_EQ(std::string(room->getScript("_enter")->script().node.child("game").attribute("_scriptInit").value()), "1");
+    rig.run("<script><game room=\"Alfa\"/></script>");
+  }
 }
 
 TEST(GameController, LoadingSlot0FromARoomRestoresWhatSlot0Held) {

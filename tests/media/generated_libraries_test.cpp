@@ -59,8 +59,7 @@ struct GeneratedLibraries : ::testing::Test {
     lib->load(name,
               "lib/corbisk.alb,lib/UILayer.alb,lib/ObjetosEp1.alb,lib/Dulce.alb,lib/MusicEp1.alb,lib/MusicEp1B.alb,"
               "lib/ui.alb,lib/menu.alb,lib/SoundsEp1.alb,lib/SoundsEp1b.alb,lib/Barra.alb,lib/AltoTorre.alb,"
-              "lib/MuerteTorre.alb,Pellimor.alb,"
-              "voice/GlobalVoice.alb");
+              "lib/MuerteTorre.alb,Pellimor.alb");
     ASSERT_TRUE(done);
   }
   void TearDown() override {
@@ -158,13 +157,14 @@ TEST_F(GeneratedLibraries, TheGameFileCarriesTheGradient) {
 }
 
 TEST_F(GeneratedLibraries, EveryAddressOfTheGamesDataResolves) {
-  // The addresses the bundled game's data files name, each to a clip or a sound. Three layer
+  // The library addresses the bundled game's data files name, each to a clip or a sound (voice
+  // addresses are the voice libraries' own test). Three layer
   // assets of the original rooms name symbols their libraries never registered; they stay empty.
   const std::set<std::string> unregistered = {"lib/Barra.alb:Barra", "lib/Encrucijada.alb:PiedraFondo",
                                               "lib/Porkir.alb:TablaPinchos"};
   std::filesystem::path xmlDir = std::string(VINTREL_FIXTURES) + "/../../game/xml";
   if (!std::filesystem::exists(xmlDir)) GTEST_SKIP() << "no game data";
-  const std::regex address(R"(((lib|voice)/[A-Za-z0-9_]+\.alb):([A-Za-z0-9_]+))");
+  const std::regex address(R"((lib/[A-Za-z0-9_]+\.alb):([A-Za-z0-9_]+))");
   int checked = 0;
   for (const auto& entry : std::filesystem::directory_iterator(xmlDir)) {
     if (entry.path().extension() != ".xml") continue;

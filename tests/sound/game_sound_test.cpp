@@ -363,18 +363,22 @@ TEST(GameSound, ALineTakenOutAndDestroyedInItsOwnCompleteHandlerIsSafe) {
   EXPECT_EQ(g.sound().voiceGroup()->numChildren(), 0u);
 }
 
-TEST(GameSound, ALineThatCannotStartCompletesOnTheNextFrame) {
+TEST(GameSound, AVoiceThatCannotStartIsNoVoiceAndAnEffectCompletesOnTheNextFrame) {
   Game g(1);  // one channel, taken by the tune
   g.sound().load();
   g.sound().setChannel1(TUNE_A);
   platform::TraceCapture capture;
-  auto line = g.sound().playVoice(LINE);
-  ASSERT_TRUE(line);
-  EXPECT_FALSE(line->playing());
-  Heard h(*line, g.rig.clock(), {GameSound::COMPLETE});
+  // The line falls back to its subtitle and timer: no sound object comes back.
+  EXPECT_EQ(g.sound().playVoice(LINE), nullptr);
+  EXPECT_EQ(g.sound().voiceGroup()->numChildren(), 0u);
+  // An effect that cannot start reports its end on the next frame.
+  auto door = g.sound().playSound(DOOR);
+  ASSERT_TRUE(door);
+  EXPECT_FALSE(door->playing());
+  Heard h(*door, g.rig.clock(), {GameSound::COMPLETE});
   g.rig.frames(1);
   EXPECT_EQ(h.count(GameSound::COMPLETE), 1);
-  EXPECT_EQ(g.sound().voiceGroup()->numChildren(), 0u);
+  EXPECT_EQ(g.sound().effectsGroup()->numChildren(), 0u);
 }
 
 TEST(GameSound, StopAndPlayRestartEachSoundFromWhereItWasStarted) {

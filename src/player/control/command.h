@@ -16,6 +16,7 @@
 // or a room change): the process keeps the command it calls alive until the call returns, a
 // completion reported later keeps it alive through its event, and a destroyed handler has no
 // element and no process any more.
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -62,8 +63,10 @@ class Command : public core::VPDispatcher {
   bool _called = false;
   // The process listening for this command's completion; set only while the command is active.
   Process* _listener = nullptr;
-  // How many blocks deep the command was stacked inside its script (see Process::addScript).
+  // How many blocks deep the command was stacked within the synchronous run `_stackedInRun` of its
+  // process (see Process::addScript); in a later run it counts as not stacked.
   int _depth = 0;
+  std::uint64_t _stackedInRun = 0;
 };
 
 class ProcessCommand : public Command {

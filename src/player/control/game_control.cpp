@@ -58,6 +58,34 @@ void enterRoom(const std::shared_ptr<Process>& process, const std::string& posit
   }
 }
 
+// The elements whose `_scriptInit` a first pass set, until the command of their second pass ends.
+struct FlaggedElement {
+  std::weak_ptr<const pugi::xml_document> doc;
+  pugi::xml_node node;
+};
+
+std::vector<FlaggedElement>& flaggedElements() {
+  static std::vector<FlaggedElement> elements;
+  return elements;
+}
+
+void markFlagged(const platform::XmlRef& element) {
+  auto& list = flaggedElements();
+  std::erase_if(list, [](const FlaggedElement& e) { return e.doc.expired(); });
+  list.push_back({element.doc, element.node});
+}
+
+// True, once, when a first pass set the element's flag.
+bool takeFlagged(const platform::XmlRef& element) {
+  auto& list = flaggedElements();
+  auto it = std::find_if(list.begin(), list.end(), [&](const FlaggedElement& e) {
+    return e.node == element.node && !e.doc.expired() && e.doc.lock() == element.doc;
+  });
+  if (it == list.end()) return false;
+  list.erase(it);
+  return true;
+}
+
 // The end of a room entry whose command was destroyed before its room was ready.
 class PendingEntry {
  public:
@@ -161,7 +189,16 @@ void GameControl::_steps() {
 }
 
 void GameControl::_firstPass(const platform::XmlRef& element) {
+  // A room change whose second pass, or the enter script that pass stacks, would nest too deep
+  // is refused before the first pass empties anything, so the room on screen and the other
+  // processes stay.
+  std::shared_ptr<Process> process = parentProcess();
+  if (process && !process->canStack(2)) {
+    _complete();
+    return;
+  }
   platform::setAttr(element.node, SCRIPT_INIT, "1");
+  markFlagged(element);
   _setFlag = true;
   std::string target, position;
   splitRoom(platform::attrOr(element.node, "room"), target, position);
@@ -170,7 +207,6 @@ void GameControl::_firstPass(const platform::XmlRef& element) {
   if (core::ICursor* cursor = uiCursor()) cursor->clearItem();
   if (core::ISkipButton* skipButton = uiSkip()) skipButton->setEnabled(false);
 
-  std::shared_ptr<Process> process = parentProcess();
   if (process) {
     process->purgeQueue();
     Process::clear(process.get());
@@ -293,8 +329,9 @@ void GameControl::destroy() {
     PendingEntry::adopt(std::move(room), _positionId);
   }
   _readyListener.reset();
-  // The flag served the command of the second pass; that command is done with it.
-  if (!_setFlag && _sourceXML.node) _sourceXML.node.remove_attribute(SCRIPT_INIT);
+  // The flag that a first pass set served the command of the second pass, which is done with it;
+  // a flag written in the data stays.
+  if (!_setFlag && _sourceXML.node && takeFlagged(_sourceXML)) _sourceXML.node.remove_attribute(SCRIPT_INIT);
   ProcessCommand::destroy();
 }
 

@@ -26,8 +26,11 @@
 // ready: the auto-save is written and the enter script starts as a branch, so the game never
 // stays behind a closed curtain. A room that was itself replaced before it was ready is left.
 //
-// `_scriptInit` is taken off the element again when the command for its second pass ends
-// (completed or destroyed), so a stored script that changes rooms runs both passes every time.
+// `_scriptInit` set by a first pass is taken off the element again when the command for its
+// second pass ends (completed or destroyed), so a stored script that changes rooms runs both
+// passes every time; an element that carries the flag in its data keeps it and runs only the
+// second pass on every visit. A first pass whose second pass would nest too deep is refused
+// before it changes anything (see Process::canStack).
 #include <memory>
 #include <string>
 #include <string_view>

@@ -73,11 +73,8 @@ Command* Process::activeCommand() const { return _active.get(); }
 
 void Process::addScript(const platform::XmlRef& element, bool stack) {
   if (_destroyed || !element) return;
+  if (stack && !canStack()) return;
   const int depth = stack ? _currentDepth + 1 : 0;
-  if (depth > kMaxNesting) {
-    Trace::warning(NESTING_TOO_DEEP);
-    return;
-  }
   std::shared_ptr<Process> self = asProcess(shared_from_this());
   // Into an empty queue the commands go straight in (then turned round); otherwise as a block.
   const bool direct = !stack && _queue.empty();
@@ -86,6 +83,7 @@ void Process::addScript(const platform::XmlRef& element, bool stack) {
   auto add = [&](std::shared_ptr<ProcessCommand> cmd) {
     if (!cmd) return;
     cmd->_depth = depth;
+    cmd->_stackedInRun = _runSerial;
     into.push_back(std::move(cmd));
   };
   if (direct) {
@@ -114,6 +112,12 @@ void Process::addScript(const platform::XmlRef& element, bool stack) {
   }
 }
 
+bool Process::canStack(int levels) const {
+  if (_currentDepth + levels <= kMaxNesting) return true;
+  Trace::warning(NESTING_TOO_DEEP);
+  return false;
+}
+
 void Process::purgeQueue() {
   std::vector<std::shared_ptr<ProcessCommand>> queue = std::move(_queue);
   _queue.clear();
@@ -139,12 +143,15 @@ void Process::_runQueue() {
   {
     RunDepth depth;
     _running = true;
+    // A new synchronous run: what was stacked before it no longer nests.
+    ++_runSerial;
+    _currentDepth = 0;
     while (!_destroyed && !_active && !_skipping && !_queue.empty()) {
       _active = std::move(_queue.back());
       _queue.pop_back();
       ProcessCommand* cmd = _active.get();
       cmd->_listener = this;
-      _currentDepth = cmd->_depth;
+      _enter(*cmd);
       _calling = cmd;
       try {
         cmd->call();
@@ -160,6 +167,8 @@ void Process::_runQueue() {
       _callKeep.reset();
     }
     _running = false;
+    // Blocks stacked before the next run (by a command completing later) nest in nothing.
+    _currentDepth = 0;
   }
   if (!_destroyed && !_active && !_skipping && _queue.empty()) {
     // The end of the script.
@@ -191,16 +200,20 @@ void Process::skip() {
   if (_destroyed || _skipping) return;
   std::shared_ptr<platform::EventDispatcher> keep = shared_from_this();
   _skipping = true;
+  if (!_running) {
+    ++_runSerial;
+    _currentDepth = 0;
+  }
   if (_active) {
     std::shared_ptr<ProcessCommand> active = _active;
-    _currentDepth = active->_depth;
+    _enter(*active);
     active->skip();
     if (_destroyed) return;
   }
   while (!_queue.empty()) {
     std::shared_ptr<ProcessCommand> cmd = std::move(_queue.back());
     _queue.pop_back();
-    _currentDepth = cmd->_depth;
+    _enter(*cmd);
     cmd->skip();
     const bool closing = cmd->breakPoint();
     cmd->destroy();

@@ -23,9 +23,12 @@
 // a closing element the process is destroyed. A completion reported by the active command while
 // the walk is under way is ignored: the walk decides what runs next.
 //
-// Nesting. Blocks stacked inside blocks (scripts calling scripts) and runs started inside runs
-// (processes started by commands, methods calling methods) stop at a depth of kMaxNesting with
-// the trace line "[Process] nesting too deep.": the block is not added, the process is not run.
+// Nesting. What nests within one synchronous run - blocks stacked inside blocks while the
+// command that stacks them has not returned (scripts calling scripts), and runs started inside
+// runs (processes started by commands, methods calling methods) - stops at a depth of kMaxNesting
+// with the trace line "[Process] nesting too deep.": the block is not added, the process is not
+// run. A run ends when the queue runs out or a command waits; the run that goes on after the
+// wait starts again at depth 0, so scripts that loop through waits run for as long as they like.
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -94,6 +97,9 @@ class Process final : public Command {
   // they go after the last queued command; with it before the first, so they run as soon as the
   // active command completes (a block stacked later runs before blocks stacked earlier).
   void addScript(const platform::XmlRef& element, bool stack = false);
+  // False (with the trace line "[Process] nesting too deep.") when `levels` blocks, each stacked
+  // by a command of the one before, would be refused from here.
+  bool canStack(int levels = 1) const;
   // Destroys every queued command without running or skipping it.
   void purgeQueue();
 
@@ -130,6 +136,8 @@ class Process final : public Command {
   void _runQueue();
   void _letGoActive();
   void _armSkipKey(bool arm);
+  // The command is the one running now: its depth within the current run.
+  void _enter(const ProcessCommand& cmd) { _currentDepth = cmd._stackedInRun == _runSerial ? cmd._depth : 0; }
 
   ProcessManager* _manager;
   std::string _id;
@@ -139,7 +147,10 @@ class Process final : public Command {
   bool _running = false;
   bool _again = false;
   bool _skipping = false;
+  // The depth of the command running now within the current synchronous run, and that run's
+  // number (it grows with every run of this process).
   int _currentDepth = 0;
+  std::uint64_t _runSerial = 0;
   // The queue, last command first: the next command to run is at the back.
   std::vector<std::shared_ptr<ProcessCommand>> _queue;
   std::shared_ptr<ProcessCommand> _active;

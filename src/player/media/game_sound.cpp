@@ -168,7 +168,9 @@ platform::SoundBuffer::Ptr GameSound::_lookup(const std::string& address) {
   if (library) {
     guarded("getSoundByAddress", [&] { buffer = library->getSoundByAddress(address); });
   }
-  if (!buffer) Trace::warning("[GameSound] No sound at \"" + address + "\".");
+  // A missing sound is an ordinary case (a line without recording falls back to its subtitle):
+  // one debug line per address and run.
+  if (!buffer && _reportedMissing.insert(address).second) Trace::debug("[GameSound] No sound at \"" + address + "\".");
   return buffer;
 }
 
@@ -211,7 +213,17 @@ void GameSound::setChannel2(const std::string& address) {
 // ------------------------------------------------------------------ voices and effects
 
 std::shared_ptr<sound::ISoundObject> GameSound::playVoice(const std::string& address) {
-  return _playIn(_voices, address);
+  auto child = _playIn(_voices, address);
+  // A voice that cannot start (no free channel, no sound output) is no voice: the line falls back
+  // to its subtitle and timer rather than ending unseen on the next frame.
+  if (child && _playing && !child->playing()) {
+    guarded("a voice that cannot start", [&] {
+      if (auto group = child->parent()) group->removeChild(child);
+      child->destroy();
+    });
+    return nullptr;
+  }
+  return child;
 }
 
 std::shared_ptr<sound::ISoundObject> GameSound::playSound(const std::string& address) {

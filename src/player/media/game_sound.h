@@ -2,8 +2,9 @@
 // The sound service: two crossfading music channels, recorded voice lines and sound effects.
 //
 // Every sound is named by an asset address ("lib/MusicEp1.alb:MenuSound") and taken from the
-// library service, which decodes each sound once and shares the buffer; every play wraps it in a
-// new SoundChild.
+// library service, which decodes a sound when it is looked up and shares the decoded buffer while
+// something plays it; every play wraps it in a new SoundChild. An address without sound writes
+// one debug line per address and run, and nothing above that level.
 //
 // Channel 1 and channel 2 are Crossfaders (transition 1.5 s, standardized, so a fade lasts 1.5 s
 // times the change in volume). Writing an address to a channel crossfades to its tune, which
@@ -23,6 +24,7 @@
 // Nothing throws to callers: faults of the sound containers are caught here with a trace line.
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 
 #include "platform/events.h"
@@ -104,6 +106,7 @@ class GameSound final : public core::IGameSound {
   std::string _channel2Address;
   std::string _previousTune;
   std::map<std::string, double> _tunePositions;
+  std::set<std::string> _reportedMissing;  // addresses without sound, reported once
   bool _playing = false;
   bool _destroyed = false;
   platform::Subscription _volumeListener;

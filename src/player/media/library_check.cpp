@@ -1,6 +1,7 @@
 #include "player/media/library_check.h"
 
 #include <cmath>
+#include <map>
 #include <set>
 #include <sstream>
 
@@ -74,9 +75,13 @@ std::string listLibrary(const std::string& bytes, const std::string& path, bool*
     }
   }
   out << "sounds (" << m.sounds.size() << "):\n";
+  // Held while listing, so that sounds sharing an entry decode it once.
+  std::map<std::string, platform::SoundBuffer::Ptr> decoded;
   for (const auto& s : m.sounds) {
     out << "  " << s.className << ": " << s.file;
-    auto buf = o.content ? o.content->sound(s.file, s.className) : nullptr;
+    auto [at, fresh] = decoded.try_emplace(s.file);
+    if (fresh && o.content) at->second = o.content->sound(s.file, s.className);
+    const auto& buf = at->second;
     if (buf) out << ", " << msText(buf->lengthMs());
     else out << ", does not decode";
     out << "\n";
@@ -127,7 +132,9 @@ std::vector<std::string> checkLibrary(const std::string& bytes, const std::strin
     for (const auto& c : m.clips)
       for (const auto& p : c.placements)
         if (p.kind == PlacementDef::Kind::Bitmap) o.content->bitmap(p.ref, c.className);
-    for (const auto& s : m.sounds) o.content->sound(s.file, s.className);
+    std::set<std::string> decoded;
+    for (const auto& s : m.sounds)
+      if (decoded.insert(s.file).second) o.content->sound(s.file, s.className);
     // Every clip must build.
     for (const auto& c : m.clips) {
       auto cls = space->find(c.className);

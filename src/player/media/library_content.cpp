@@ -1,5 +1,6 @@
 #include "player/media/library_content.h"
 
+#include <atomic>
 #include <cstring>
 
 #include "platform/trace.h"
@@ -83,19 +84,51 @@ std::shared_ptr<platform::BitmapData> LibraryContent::bitmap(const std::string& 
   return slot->bitmap;
 }
 
+namespace {
+
+std::atomic<std::size_t> g_decodedSounds{0};
+
+// A decoded buffer that counts itself among the live ones until its last holder lets go.
+platform::SoundBuffer::Ptr counted(platform::SoundBuffer::Ptr buffer) {
+  struct Held {
+    explicit Held(platform::SoundBuffer::Ptr b) : buffer(std::move(b)) { ++g_decodedSounds; }
+    ~Held() { --g_decodedSounds; }
+    platform::SoundBuffer::Ptr buffer;
+  };
+  auto held = std::make_shared<Held>(std::move(buffer));
+  return platform::SoundBuffer::Ptr(held, held->buffer.get());
+}
+
+}  // namespace
+
+std::size_t LibraryContent::decodedSoundsAlive() { return g_decodedSounds.load(); }
+
 platform::SoundBuffer::Ptr LibraryContent::sound(const std::string& file, const std::string& user) {
   std::optional<std::string> data;
-  Slot* slot = readable(file, user, data);
-  if (slot->state == State::Ok) return slot->sound;
-  if (slot->state == State::Failed || !data) return nullptr;
+  Slot* slot = nullptr;
+  if (auto it = _slots.find(file); it != _slots.end() && it->second.state == State::Ok) {
+    if (auto live = it->second.sound.lock()) return live;
+    // Decoded before and let go since: decoded again from the bytes.
+    slot = &it->second;
+    std::string why;
+    data = _archive->read(file, &why);
+    if (!data) {
+      fail(*slot, "\"" + file + "\" of " + user + " cannot be read (" + why + ").");
+      return nullptr;
+    }
+  } else {
+    slot = readable(file, user, data);
+    if (slot->state == State::Failed || !data) return nullptr;
+  }
   auto buf = platform::SoundBuffer::decode(data->data(), data->size(), _path + ":" + file);
   if (!buf || buf->empty()) {
     fail(*slot, "\"" + file + "\" of " + user + " does not decode.");
     return nullptr;
   }
   slot->state = State::Ok;
-  slot->sound = std::move(buf);
-  return slot->sound;
+  auto shared = counted(std::move(buf));
+  slot->sound = shared;
+  return shared;
 }
 
 platform::XmlDocPtr LibraryContent::xml(const std::string& file, const std::string& user) {

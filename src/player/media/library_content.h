@@ -1,8 +1,11 @@
 #pragma once
 // The entries of one opened library file: the archive (its bytes stay in memory) and the images,
-// sounds and documents decoded from it. Each entry is decoded once, on first use, and shared by
-// every instance that shows or plays it. An entry that is missing or does not decode writes one
-// trace line and gives null from then on.
+// sounds and documents decoded from it. Nothing is decoded when the file is opened: an entry is
+// decoded when a symbol that uses it is first looked up, and shared by every instance that shows
+// or plays it. Images and documents are then kept; decoded sounds are kept only while someone
+// holds them (a sound object playing them), and the next lookup decodes the entry again, so a
+// long game holds the compressed bytes of its voice lines, never thousands of decoded lines. An
+// entry that is missing or does not decode writes one trace line and gives null from then on.
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -38,6 +41,9 @@ class LibraryContent {
   platform::SoundBuffer::Ptr sound(const std::string& file, const std::string& user);
   platform::XmlDocPtr xml(const std::string& file, const std::string& user);
 
+  // Decoded sounds of every library file that are alive now (held by someone).
+  static std::size_t decodedSoundsAlive();
+
   // Whether the entry has been found not to decode (or to be missing).
   bool failed(const std::string& file) const;
 
@@ -49,7 +55,7 @@ class LibraryContent {
   struct Slot {
     State state = State::Unread;
     std::shared_ptr<platform::BitmapData> bitmap;
-    platform::SoundBuffer::Ptr sound;
+    std::weak_ptr<const platform::SoundBuffer> sound;  // while someone holds it
     platform::XmlDocPtr xml;
   };
   // The slot for the entry, or null (after a trace line) when the entry cannot be read.
