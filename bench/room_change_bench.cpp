@@ -31,7 +31,8 @@
 #include "player/model/game_model.h"
 #include "player/model/xml_loader.h"
 #include "player/registry.h"
-#include "player/core/least/least_room_game_display.h"
+#include "player/core/least/least_ui.h"
+#include "player/display/game_display.h"
 #include "player/room/least_room_display.h"
 #include "player/vintrel_player.h"
 #include "utils/object_util.h"
@@ -102,7 +103,7 @@ struct Player {
     f.system = [] { return std::make_shared<core::LeastGameSystem>(); };
     f.cache = [this] { return std::make_shared<fileio::GameCache>(stores); };
     f.model = [] { return model::GameModel::create(); };
-    f.display = [] { return std::make_shared<core::LeastRoomGameDisplay>(); };
+    f.display = [] { return std::make_shared<display::GameDisplay>(); };
     f.library = [] { return std::make_shared<core::LeastGameLibrary>(); };
     f.controller = [] { return control::GameController::create(); };
     f.sound = [] { return std::make_shared<core::LeastGameSound>(); };

@@ -5,6 +5,5 @@ cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j "$(nproc)"
-GAME=build/game
-[ -d "$GAME" ] || GAME=tests/fixtures/scene
-exec build/vintrel --game "$GAME" "$@"
+# Without --game the player runs the bundled game, assembled beside it in build/game.
+exec build/vintrel "$@"

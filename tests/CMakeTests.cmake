@@ -16,6 +16,14 @@ if(XVFB_RUN)
   set_tests_properties(window_screenshot_written PROPERTIES DEPENDS window_under_xvfb)
 endif()
 
+# The player finds its game without --game: beside the executable in the build tree, in the
+# installed data folder after `cmake --install`, and says where it looked when there is none.
+add_test(NAME default_game_folder
+  COMMAND ${CMAKE_COMMAND} -DBUILD=${CMAKE_BINARY_DIR} -DPLAYER=$<TARGET_FILE:vintrel>
+          -DWORK=${CMAKE_BINARY_DIR}/default-game-check
+          -P ${CMAKE_SOURCE_DIR}/tests/default_game_folder.cmake)
+set_tests_properties(default_game_folder PROPERTIES TIMEOUT 300)
+
 # The voice line registry adds up, and the bundled game's dialogue lines warn of exactly the one
 # line that names a gap on purpose.
 if(TARGET vintrel-gen-voices)

@@ -2,9 +2,11 @@
 
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <thread>
+#include <vector>
 
 #include "app/app_runtime.h"
 #include "app/fixture_scene.h"
@@ -46,6 +48,16 @@ std::string folderUrl(const std::filesystem::path& dir) {
   return "file://" + s;
 }
 
+// Where a player started without --game looks for its game, in order: the folder the build
+// assembles beside the executable, then the installed data folder.
+std::vector<std::filesystem::path> defaultGameFolders() {
+  std::error_code ec;
+  std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (ec || exe.empty()) return {};
+  std::filesystem::path bin = exe.parent_path();
+  return {bin / "game", (bin.parent_path() / "share" / "vintrel" / "game").lexically_normal()};
+}
+
 const char* stepName(VintrelPlayer::StartupState state) {
   switch (state) {
     case VintrelPlayer::StartupState::Created: return "start";
@@ -84,6 +96,22 @@ int runCommandLine(int argc, char** argv) {
       return 2;
     }
     Trace::setLevel(level);
+  }
+
+  if (opts.gameDir.empty()) {
+    std::string looked;
+    for (const auto& dir : defaultGameFolders()) {
+      if (isGameFolder(dir)) {
+        opts.gameDir = dir.string();
+        break;
+      }
+      looked += (looked.empty() ? "" : " and ") + dir.string();
+    }
+    if (opts.gameDir.empty()) {
+      std::fprintf(stderr, "vintrel: no game found in %s; name one with --game DIR\n",
+                   looked.empty() ? "(the executable's folder is unknown)" : looked.c_str());
+      return 1;
+    }
   }
 
   const RuntimeConfig config = runtimeConfig(opts);

@@ -10,7 +10,7 @@ const char* usageText() {
          "               [--screenshot FILE] [--input FILE] [--save-dir DIR] [--log LEVEL]\n"
          "               [--fullscreen|--windowed] [--help] [--version]\n"
          "\n"
-         "  --game DIR         the game folder (holds xml/, lib/, voice/)\n"
+         "  --game DIR         the game folder (holds xml/, lib/, voice/); default: the bundled game\n"
          "  --param KEY=VALUE  a loader parameter (\"systemXML\" overrides the settings path)\n"
          "  --headless         no window and no audio device; frames run as fast as they can, 25 ms each\n"
          "  --size WxH         stage size (headless default 1280x752)\n"

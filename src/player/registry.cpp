@@ -4,15 +4,14 @@
 #include <vector>
 
 #include "player/control/game_controller.h"
-#include "player/core/least/least_display.h"
-#include "player/core/least/least_keyboard_input.h"
-#include "player/core/least/least_room_game_display.h"
+#include "player/display/game_display.h"
 #include "player/core/least/least_services.h"
 #include "player/fileio/game_cache.h"
 #include "player/media/game_library.h"
 #include "player/media/game_sound.h"
 #include "player/model/game_model.h"
 #include "player/system/game_system.h"
+#include "player/ui/keyboard_input.h"
 
 namespace vintrel {
 
@@ -33,7 +32,7 @@ ServiceFactories ServiceFactories::defaults() {
   };
   f.cache = [] { return std::make_shared<fileio::GameCache>(); };
   f.model = [] { return model::GameModel::create(); };
-  f.display = [] { return std::make_shared<core::LeastRoomGameDisplay>(); };
+  f.display = [] { return std::make_shared<display::GameDisplay>(); };
   f.library = [] {
     media::GameLibrary::resetInstance();
     return media::GameLibrary::getInstance();
@@ -44,7 +43,7 @@ ServiceFactories ServiceFactories::defaults() {
     return std::static_pointer_cast<core::IGameSound>(media::GameSound::getInstance());
   };
   f.debug = [] { return std::make_shared<core::LeastGameDebugger>(); };
-  f.keyboard = [](platform::Stage& stage) { return core::LeastKeyboardInput::create(stage); };
+  f.keyboard = [](platform::Stage& stage) { return ui::KeyboardInput::create(stage); };
   return f;
 }
 

@@ -24,6 +24,7 @@
 #include "player/control/process.h"
 #include "player/core/least/least_services.h"
 #include "player/core/least/least_ui.h"
+#include "player/ui/skip_button.h"
 #include "player/events/model_event.h"
 #include "player/fileio/fileio.h"
 #include "player/fileio/memory_store.h"
@@ -132,7 +133,7 @@ class ControlTest : public ::testing::Test {
     };
     registry = std::make_unique<Registry>(f);
     registry->setStage(&runtime->stage());
-    skipButton = std::make_shared<core::LeastSkipButton>();
+    skipButton = std::make_shared<ui::SkipButton>();
     registry->setSkip(skipButton);
     CommandFactory::setHandler("probe", "ProbeControl", [] { return std::make_shared<ProbeControl>(); });
     ProbeControl::log.clear();
@@ -186,7 +187,7 @@ class ControlTest : public ::testing::Test {
   std::shared_ptr<MemoryStores> stores;
   std::shared_ptr<LeastController> controller;
   std::shared_ptr<RecordingDebugger> debugger;
-  std::shared_ptr<core::LeastSkipButton> skipButton;
+  std::shared_ptr<ui::SkipButton> skipButton;
   std::unique_ptr<Registry> registry;
 };
 

@@ -31,7 +31,8 @@
 #include "player/model/room.h"
 #include "player/model/xml_loader.h"
 #include "player/registry.h"
-#include "player/core/least/least_room_game_display.h"
+#include "player/core/least/least_ui.h"
+#include "player/display/game_display.h"
 #include "player/room/least_room_display.h"
 
 namespace vintrel::controller::testing {
@@ -134,7 +135,7 @@ class Rig {
     runtime_->setWallClock(std::unique_ptr<platform::WallClock>(clock_));
 
     ServiceFactories f = ServiceFactories::defaults();
-    f.display = [] { return std::make_shared<core::LeastRoomGameDisplay>(); };
+    f.display = [] { return std::make_shared<display::GameDisplay>(); };
     f.library = [this] {
       library = std::make_shared<HeldLibrary>();
       return library;

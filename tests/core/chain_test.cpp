@@ -179,7 +179,7 @@ TEST(Chain, TheLeastFormsRunTheChainToTheEnd) {
   EXPECT_EQ(player->registry(), &reg);
   rig.stage->addChild(player);
   EXPECT_EQ(player->startupState(), VintrelPlayer::StartupState::Running);
-  auto* display = dynamic_cast<core::LeastGameDisplay*>(reg.display());
+  auto* display = dynamic_cast<display::GameDisplay*>(reg.display());
   ASSERT_NE(display, nullptr);
   EXPECT_EQ(display->loadList(), "lib/ui.alb,lib/menu.alb");
   EXPECT_TRUE(trace.contains("[LeastGameLibrary] asset libraries cannot be loaded yet; not loaded: lib/ui.alb, lib/menu.alb"));

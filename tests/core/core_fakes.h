@@ -8,7 +8,7 @@
 #include "platform/clock.h"
 #include "platform/frame_loop.h"
 #include "platform/stage.h"
-#include "player/core/least/least_display.h"
+#include "player/display/game_display.h"
 #include "player/core/least/least_services.h"
 #include "player/core/least/least_ui.h"
 #include "player/vintrel_player.h"
@@ -75,19 +75,19 @@ class FakeModel : public core::LeastGameModel {
   Completion how_;
 };
 
-class FakeDisplay : public core::LeastGameDisplay {
+class FakeDisplay : public display::GameDisplay {
  public:
   FakeDisplay(ChainLog& log, Completion how) : log_(log), how_(how) { log_.add("create display"); }
   void load() override {
     log_.add("display.load");
     auto self = std::static_pointer_cast<FakeDisplay>(shared());
-    log_.complete(how_, [self] { self->LeastGameDisplay::load(); });
+    log_.complete(how_, [self] { self->GameDisplay::load(); });
   }
 
  protected:
   void _finit() override {
     log_.add("display added");
-    LeastGameDisplay::_finit();
+    GameDisplay::_finit();
   }
 
  private:
@@ -164,7 +164,7 @@ inline ServiceFactories fakeFactories(ChainLog& log, Completion how, Completion 
 inline ServiceFactories leastFactories() {
   ServiceFactories f = ServiceFactories::defaults();
   f.model = [] { return std::make_shared<core::LeastGameModel>(); };
-  f.display = [] { return std::make_shared<core::LeastGameDisplay>(); };
+  f.display = [] { return std::make_shared<display::GameDisplay>(); };
   f.library = [] { return std::make_shared<core::LeastGameLibrary>(); };
   f.controller = [] { return std::make_shared<core::LeastGameController>(); };
   f.sound = [] { return std::make_shared<core::LeastGameSound>(); };

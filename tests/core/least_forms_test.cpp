@@ -8,7 +8,6 @@
 #include "platform/input_events.h"
 #include "platform/trace.h"
 #include "player/core/key_table.h"
-#include "player/core/least/least_keyboard_input.h"
 #include "player/events/ui_event.h"
 
 using namespace vintrel;
@@ -31,58 +30,10 @@ TEST(KeyTable, NamesAndCodes) {
   EXPECT_EQ(KeyTable::getKeyValue(9), "");
 }
 
-namespace {
-class RecordingController : public core::LeastGameController {
- public:
-  std::vector<std::string> runs;
-  void processXML(const platform::XmlRef& xml, bool branch) override {
-    runs.push_back(std::string(xml.node.name()) + (branch ? " branch" : " trunk"));
-  }
-};
-}  // namespace
-
-TEST(KeyboardInput, BoundKeysRunTheirScriptsWhileInputIsOn) {
-  ServiceFactories f;
-  f.controller = [] { return std::make_shared<RecordingController>(); };
-  Registry reg(f);
-  StageRig rig;
-  auto* controller = static_cast<RecordingController*>(reg.controller());
-  auto keys = core::LeastKeyboardInput::create(*rig.stage);
-  auto a = platform::parseMarkupRoot("<scriptA/>");
-  auto b = platform::parseMarkupRoot("<scriptB/>");
-  keys->addKeyScript("a", a);
-  keys->addKeyScript("space", b, true);
-  EXPECT_TRUE(keys->getKeyEnabled("a"));
-  rig.stage->keyDown(65, 'a', "A");
-  rig.stage->keyDown(32, ' ', "Space");
-  rig.stage->keyDown(66, 'b', "B");  // unbound
-  EXPECT_EQ(controller->runs, (std::vector<std::string>{"scriptA trunk", "scriptB branch"}));
-
-  // "*" disables every bound key; a key bound later starts enabled.
-  keys->setKeyEnabled("*", false);
-  keys->addKeyScript("b", a);
-  rig.stage->keyDown(65, 'a', "A");
-  rig.stage->keyDown(66, 'b', "B");
-  EXPECT_EQ(controller->runs.size(), 3u);
-  EXPECT_FALSE(keys->getKeyEnabled("a"));
-  EXPECT_TRUE(keys->getKeyEnabled("b"));
-  EXPECT_FALSE(keys->getKeyEnabled("q"));  // unbound
-
-  // The system flag overrides the own flag.
-  keys->setSystemEnabled(false);
-  keys->setEnabled(true);
-  EXPECT_FALSE(keys->enabled());
-  rig.stage->keyDown(66, 'b', "B");
-  EXPECT_EQ(controller->runs.size(), 3u);
-  keys->setSystemEnabled(true);
-  EXPECT_TRUE(keys->enabled());
-  keys->removeKeyScript("b");
-  rig.stage->keyDown(66, 'b', "B");
-  EXPECT_EQ(controller->runs.size(), 3u);
-}
 
 TEST(LeastLayers, AnInstantTweenCompletesInsideTheCallBeforeTheShowNotice) {
-  core::LeastCursor layer;
+  auto cursor = std::make_shared<core::LeastCursor>();
+  core::LeastCursor& layer = *cursor;
   std::vector<std::string> heard;
   for (const char* t : {events::UIEvent::SHOW, events::UIEvent::HIDE, events::UIEvent::TWEEN_COMPLETE,
                         events::UIEvent::SHOW_COMPLETE, events::UIEvent::HIDE_COMPLETE})
@@ -108,21 +59,6 @@ TEST(LeastLayers, AnInstantTweenCompletesInsideTheCallBeforeTheShowNotice) {
   EXPECT_EQ(layer.artFrame(), "wait");
   layer.setSystemWait(false);
   EXPECT_TRUE(layer.systemWait());  // stays on while wait is on
-}
-
-TEST(LeastLayers, TheCurtainStartsOpaqueAndATweenOfNoTimeStillCompletes) {
-  core::LeastCurtain curtain(1280, 752);
-  EXPECT_EQ(curtain.alpha(), 1);
-  EXPECT_TRUE(curtain.active());
-  EXPECT_EQ(curtain.fillColor(), 0x000000u);
-  int completes = 0;
-  curtain.addEventListener(events::UIEvent::TWEEN_COMPLETE, [&](platform::Event&) { ++completes; });
-  curtain.tweenTo(0, 0);
-  EXPECT_EQ(completes, 1);
-  EXPECT_EQ(curtain.alpha(), 0);
-  curtain.tweenTo(7);  // limited to 1
-  EXPECT_EQ(curtain.alpha(), 1);
-  EXPECT_EQ(completes, 2);
 }
 
 TEST(LeastLayers, LayoutsAreKeptByIdAndRebuiltAfterRemoval) {

@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "platform/trace.h"
-#include "player/core/least/least_display.h"
+#include "player/display/game_display.h"
 #include "player/core/least/least_services.h"
 #include "player/events/model_event.h"
 #include "player/media/game_sound.h"
@@ -64,7 +64,7 @@ struct Game {
   explicit Game(std::size_t maxChannels = 0, bool withLibrary = true) : rig(maxChannels) {
     ServiceFactories f;
     f.model = [this] { return model = std::make_shared<FakeModel>(); };
-    f.display = [] { return std::make_shared<core::LeastGameDisplay>(); };
+    f.display = [] { return std::make_shared<display::GameDisplay>(); };
     if (withLibrary) f.library = [this] { return library = std::make_shared<FakeLibrary>(); };
     f.sound = [] {
       GameSound::resetInstance();

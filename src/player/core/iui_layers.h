@@ -49,7 +49,7 @@ class IUILayer {
 
 // The pointer. Its art shows the custom tooltip frame when one is set, else "wait" while
 // systemWait is on, else "on" while hover is on, else "off".
-class ICursor : public IUILayer {
+class ICursor : public virtual IUILayer {
  public:
   virtual bool hover() const = 0;
   // Setting false also drops a custom tooltip look.
@@ -77,7 +77,7 @@ class ICursor : public IUILayer {
 };
 
 // The inventory bar with its slots and page buttons.
-class IInventory : public IUILayer {
+class IInventory : public virtual IUILayer {
  public:
   virtual bool dynamicDisplay() const = 0;
   virtual void setDynamicDisplay(bool value) = 0;
@@ -90,7 +90,7 @@ class IInventory : public IUILayer {
 };
 
 // The dialogue-tree menu.
-class ITreeMenu : public IUILayer {
+class ITreeMenu : public virtual IUILayer {
  public:
   // Opens the current room's tree of that id at the tier startTierId ("" or an unknown id: the
   // tier with key "r").
@@ -101,7 +101,7 @@ class ITreeMenu : public IUILayer {
 };
 
 // The layer that holds the menu file's root.
-class IGameMenu : public IUILayer {
+class IGameMenu : public virtual IUILayer {
  public:
   // True when the menu file's root is the engine's menu; fixed when the layer is created. The
   // player interface's game operations work only while it is true.
@@ -111,16 +111,16 @@ class IGameMenu : public IUILayer {
 // Its enabled flag is the switch: on, every pointer press on the stage is examined, pointer
 // input of the display root's children goes off, the pointer's systemWait goes on and the button
 // shows; off undoes all four and hides it.
-class ISkipButton : public IUILayer {};
+class ISkipButton : public virtual IUILayer {};
 
-class ISubtitle : public IUILayer {
+class ISubtitle : public virtual IUILayer {
  public:
   virtual void setDisplay(const model::Dialogue& dialogue) = 0;
   virtual void clearDisplay() = 0;
 };
 
 // The verb selector.
-class IActionSelector : public IUILayer {
+class IActionSelector : public virtual IUILayer {
  public:
   // The verb chosen on the static bar, -1 when none (always -1 for the dynamic disc).
   virtual int staticActionIndex() const = 0;
@@ -131,7 +131,7 @@ class IActionSelector : public IUILayer {
 };
 
 // A full-display rectangle for fades, opaque from its creation, blocking pointer input while shown.
-class ICurtain : public IUILayer {
+class ICurtain : public virtual IUILayer {
  public:
   // Stops a running fade where it is.
   virtual void stop() = 0;

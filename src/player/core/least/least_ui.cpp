@@ -10,118 +10,6 @@
 
 namespace vintrel::core {
 
-using events::UIEvent;
-
-// ------------------------------------------------------------------ layer base
-
-template <class I>
-LeastLayer<I>::LeastLayer(double initialValue)
-    : content_(platform::Sprite::create()), value_(initialValue), active_(initialValue > 0) {
-  applyValue(initialValue);
-}
-
-template <class I>
-void LeastLayer<I>::setTweenType(const std::string& t) {
-  if (t != "alpha" && t != "scale") return;
-  if (t == tweenType_) return;
-  tweenType_ = t;
-  // The other property returns to its resting value.
-  setAlpha(1);
-  setScale(1);
-  applyValue(value_);
-}
-
-template <class I>
-void LeastLayer<I>::applyValue(double v) {
-  v = std::isfinite(v) ? std::clamp(v, 0.0, 1.0) : 0.0;
-  value_ = v;
-  if (tweenType_ == "scale") setScale(v);
-  else setAlpha(v);
-  if (v > 0 && !attached_) {
-    attached_ = true;
-    addChild(content_);
-    contentAttached();
-  } else if (v <= 0 && attached_) {
-    attached_ = false;
-    removeChild(content_.get());
-  }
-}
-
-template <class I>
-void LeastLayer<I>::completeTween() {
-  UIEvent done(UIEvent::TWEEN_COMPLETE);
-  dispatchEvent(done);
-  if (value_ >= 1) {
-    UIEvent e(UIEvent::SHOW_COMPLETE);
-    dispatchEvent(e);
-  } else if (value_ <= 0) {
-    UIEvent e(UIEvent::HIDE_COMPLETE);
-    dispatchEvent(e);
-  }
-}
-
-template <class I>
-void LeastLayer<I>::show(bool tween) {
-  active_ = true;
-  applyValue(1);
-  if (tween) completeTween();
-  UIEvent e(UIEvent::SHOW);
-  dispatchEvent(e);
-}
-
-template <class I>
-void LeastLayer<I>::hide(bool tween) {
-  active_ = false;
-  applyValue(0);
-  if (tween) completeTween();
-  UIEvent e(UIEvent::HIDE);
-  dispatchEvent(e);
-}
-
-template class LeastLayer<ICurtain>;
-template class LeastLayer<ICursor>;
-template class LeastLayer<IInventory>;
-template class LeastLayer<ITreeMenu>;
-template class LeastLayer<IGameMenu>;
-template class LeastLayer<ISkipButton>;
-template class LeastLayer<ISubtitle>;
-template class LeastLayer<IActionSelector>;
-template class LeastLayer<IUILayer>;
-
-// ------------------------------------------------------------------ curtain
-
-LeastCurtain::LeastCurtain(int width, int height, std::uint32_t color)
-    : LeastLayer<ICurtain>(1), width_(width), height_(height), color_(color) {
-  redraw();
-  // Opaque, and it blocks the pointer while shown: the content takes the presses.
-  content_->setMouseChildren(false);
-}
-
-void LeastCurtain::setFillColor(std::uint32_t color) {
-  color_ = color & 0xFFFFFF;
-  redraw();
-}
-
-void LeastCurtain::setSize(int width, int height) {
-  width_ = width;
-  height_ = height;
-  redraw();
-}
-
-void LeastCurtain::redraw() {
-  auto& g = content_->graphics();
-  g.clear();
-  g.beginFill(color_, 1.0);
-  g.drawRect(0, 0, width_, height_);
-  g.endFill();
-}
-
-void LeastCurtain::tweenTo(double value, double) {
-  if (!std::isfinite(value)) return;
-  applyValue(value);
-  active_ = value_ > 0;
-  completeTween();
-}
 
 // ------------------------------------------------------------------ cursor
 
@@ -168,21 +56,10 @@ void LeastTreeMenu::populate(const std::string&) {
 
 // ------------------------------------------------------------------ game menu
 
-void LeastGameMenu::contentAttached() {
+void LeastGameMenu::_onDisplayAttached() {
   if (initialised_) return;
   initialised_ = true;
   if (auto* splash = findAncestor<ISplashScreen>(root())) splash->removeSplash();
-}
-
-// ------------------------------------------------------------------ skip button
-
-void LeastSkipButton::setEnabled(bool v) {
-  if (v == enabled_) return;
-  enabled_ = v;
-  if (IGameDisplay* d = gameDisplay()) d->setMouseChildren(!v);
-  if (ICursor* c = uiCursor()) c->setSystemWait(v);
-  if (v) show(false);
-  else hide(false);
 }
 
 // ------------------------------------------------------------------ action selector
@@ -217,7 +94,8 @@ void LeastContext::clear() {
 
 std::shared_ptr<IUILayer> LeastLayoutManager::addLayout(const std::string& id, int index) {
   if (auto it = layouts_.find(id); it != layouts_.end()) return it->second;
-  auto layer = std::make_shared<LeastLayer<IUILayer>>(1);
+  auto layer = std::make_shared<ui::UILayer>();
+  layer->show(false);
   layer->setName(id);
   layouts_[id] = layer;
   addChildAt(layer, std::clamp(index, 0, numChildren()));

@@ -1,8 +1,8 @@
 #pragma once
-// Least forms of the interface layers, made by the least display root until the interface layer
-// lands. Each keeps the state its interface describes and sends the layer events; none draws
-// anything but the curtain, and shows and hides happen at once (a tweened show completes inside
-// the call, in the order of an instant tween: "uiTweenComplete", "uiShowComplete", "uiShow").
+// Least forms of the interface layers whose own classes have not landed (pointer, inventory,
+// dialogue-tree menu, menu host, verb selector, context line, layouts), made by the display root.
+// The layers are real interface layers over the parts they are given; each keeps the state its
+// interface describes and nothing more.
 #include <map>
 #include <memory>
 #include <string>
@@ -12,68 +12,21 @@
 #include "player/core/ilayout_manager.h"
 #include "player/core/iui_layers.h"
 #include "player/core/vp_sprite.h"
+#include "player/ui/ui_layer.h"
 
 namespace vintrel::core {
 
-// The layer base: the content sprite goes in while the value is above 0 and out at 0.
-template <class Interface>
-class LeastLayer : public VPSprite, public Interface {
+// A layer that starts hidden.
+class LeastLayerOf : public ui::UILayer {
  public:
-  explicit LeastLayer(double initialValue = 0);
-
-  platform::EventDispatcher& dispatcher() override { return *this; }
-  std::shared_ptr<platform::Sprite> display() const override { return content_; }
-  double showSeconds() const override { return showSeconds_; }
-  void setShowSeconds(double s) override { showSeconds_ = s; }
-  double hideSeconds() const override { return hideSeconds_; }
-  void setHideSeconds(double s) override { hideSeconds_ = s; }
-  bool enabled() const override { return enabled_; }
-  void setEnabled(bool v) override { enabled_ = v; }
-  std::string tweenType() const override { return tweenType_; }
-  void setTweenType(const std::string& t) override;
-  void show(bool tween = true) override;
-  void hide(bool tween = true) override;
-  void toggle(bool tween = true) override { active_ ? hide(tween) : show(tween); }
-
-  bool active() const { return active_; }
-  double value() const { return value_; }
-
- protected:
-  // Sets the layer's value and puts the content in or takes it out.
-  void applyValue(double v);
-  // Called each time the content is put in.
-  virtual void contentAttached() {}
-  // The tween to `target` completing inside the call: "uiTweenComplete", then the show or hide
-  // completion when the value ended at 1 or 0.
-  void completeTween();
-
-  std::shared_ptr<platform::Sprite> content_;
-  double value_;
-  bool active_;
-  double showSeconds_ = 1, hideSeconds_ = 1;
-  bool enabled_ = false;
-  std::string tweenType_ = "alpha";
-  bool attached_ = false;
+  explicit LeastLayerOf(std::shared_ptr<platform::Sprite> display = nullptr) : ui::UILayer(std::move(display)) {
+    hide(false);
+  }
 };
 
-class LeastCurtain : public LeastLayer<ICurtain> {
+class LeastCursor : public LeastLayerOf, public ICursor {
  public:
-  LeastCurtain(int width, int height, std::uint32_t color = 0x000000);
-  void stop() override {}
-  void tweenTo(double value, double seconds = -1) override;
-  double alpha() const override { return value_; }
-  std::uint32_t fillColor() const override { return color_; }
-  void setFillColor(std::uint32_t color) override;
-  void setSize(int width, int height);
-
- private:
-  void redraw();
-  int width_, height_;
-  std::uint32_t color_;
-};
-
-class LeastCursor : public LeastLayer<ICursor> {
- public:
+  using LeastLayerOf::LeastLayerOf;
   bool hover() const override { return hover_; }
   void setHover(bool v) override;
   bool wait() const override { return wait_; }
@@ -99,8 +52,9 @@ class LeastCursor : public LeastLayer<ICursor> {
   std::string tooltip_;
 };
 
-class LeastInventory : public LeastLayer<IInventory> {
+class LeastInventory : public LeastLayerOf, public IInventory {
  public:
+  using LeastLayerOf::LeastLayerOf;
   bool dynamicDisplay() const override { return dynamic_; }
   void setDynamicDisplay(bool v) override;
   void setMouseOver(const platform::XmlRef& script) override { over_ = script; }
@@ -112,8 +66,9 @@ class LeastInventory : public LeastLayer<IInventory> {
   platform::XmlRef over_, out_;
 };
 
-class LeastTreeMenu : public LeastLayer<ITreeMenu> {
+class LeastTreeMenu : public LeastLayerOf, public ITreeMenu {
  public:
+  using LeastLayerOf::LeastLayerOf;
   void load(const std::string& treeId, const std::string& startTierId = "") override;
   void populate(const std::string& tierKey) override;
 };
@@ -121,32 +76,37 @@ class LeastTreeMenu : public LeastLayer<ITreeMenu> {
 // allowMenuAccess is fixed when the layer is made: without a menu file there is no engine menu
 // root, so it is false. The first time its content is put in, the layer removes the start image
 // (as the menu root's initialisation does).
-class LeastGameMenu : public LeastLayer<IGameMenu> {
+class LeastGameMenu : public LeastLayerOf, public IGameMenu {
  public:
-  LeastGameMenu() { showSeconds_ = hideSeconds_ = 0; }
+  explicit LeastGameMenu(std::shared_ptr<platform::Sprite> display = nullptr) : LeastLayerOf(std::move(display)) {
+    _showSeconds = _hideSeconds = 0;
+  }
   bool allowMenuAccess() const override { return false; }
   bool initialised() const { return initialised_; }
 
  protected:
-  void contentAttached() override;
+  void _onDisplayAttached() override;
 
  private:
   bool initialised_ = false;
 };
 
-class LeastSkipButton : public LeastLayer<ISkipButton> {
+// The menu layer until the menu host lands: the engine's menu is taken to be there when the
+// game folder holds the menu file "lib/menu.alb" (the engine's menu ships in it): the player
+// interface's game operations, the rooms' exit saves among them, then work. Fixed when the layer
+// is made.
+class LeastMenuLayer : public LeastGameMenu {
  public:
-  void setEnabled(bool v) override;
+  explicit LeastMenuLayer(bool access) : _access(access) {}
+  bool allowMenuAccess() const override { return _access; }
+
+ private:
+  bool _access;
 };
 
-class LeastSubtitle : public LeastLayer<ISubtitle> {
+class LeastActionSelector : public LeastLayerOf, public IActionSelector {
  public:
-  void setDisplay(const model::Dialogue&) override {}
-  void clearDisplay() override { hide(true); }
-};
-
-class LeastActionSelector : public LeastLayer<IActionSelector> {
- public:
+  using LeastLayerOf::LeastLayerOf;
   int staticActionIndex() const override { return -1; }
   utils::ObjectPtr actionTargetProps() const override;
   void activate(IActionSelectable* target) override { target_ = target; }
@@ -190,17 +150,7 @@ class LeastLayoutManager : public VPSprite, public ILayoutManager {
   bool hasLayout(const std::string& id) const override { return layouts_.count(id) != 0; }
 
  private:
-  std::map<std::string, std::shared_ptr<LeastLayer<IUILayer>>> layouts_;
+  std::map<std::string, std::shared_ptr<ui::UILayer>> layouts_;
 };
-
-extern template class LeastLayer<ICurtain>;
-extern template class LeastLayer<ICursor>;
-extern template class LeastLayer<IInventory>;
-extern template class LeastLayer<ITreeMenu>;
-extern template class LeastLayer<IGameMenu>;
-extern template class LeastLayer<ISkipButton>;
-extern template class LeastLayer<ISubtitle>;
-extern template class LeastLayer<IActionSelector>;
-extern template class LeastLayer<IUILayer>;
 
 }  // namespace vintrel::core
