@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "content/content_behaviours.h"
 #include "player/control/game_controller.h"
 #include "player/display/game_display.h"
 #include "player/core/least/least_services.h"
@@ -34,6 +35,8 @@ ServiceFactories ServiceFactories::defaults() {
   f.model = [] { return model::GameModel::create(); };
   f.display = [] { return std::make_shared<display::GameDisplay>(); };
   f.library = [] {
+    // The code library symbols bind to by class name, defined before any file is opened.
+    content::defineContentBehaviours();
     media::GameLibrary::resetInstance();
     return media::GameLibrary::getInstance();
   };

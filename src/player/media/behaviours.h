@@ -25,9 +25,14 @@
 
 namespace vintrel::media {
 
+class SymbolSpace;
+
 struct BehaviourContext {
   platform::TimelinePtr timeline;  // the symbol's art (null for a player class made without one)
   const std::string& className;    // the symbol's class name
+  // The name space the symbol was defined in, where a behaviour finds the other symbols of its
+  // art (the fire hosts' logs and torches); empty for a player class made without one.
+  std::weak_ptr<const SymbolSpace> space = {};
 };
 
 using BehaviourFactory = std::function<std::shared_ptr<platform::MovieClip>(const BehaviourContext&)>;

@@ -223,7 +223,7 @@ std::shared_ptr<MovieClip> ClipSymbol::build() const {
     std::string behaviour = behaviourName();
     if (!behaviour.empty()) {
       if (auto factory = Behaviours::find(behaviour)) {
-        clip = factory(BehaviourContext{timeline(), name()});
+        clip = factory(BehaviourContext{timeline(), name(), _space});
         if (!clip) Trace::warning("[Library] " + name() + ": the behaviour " + behaviour + " made no clip.");
       } else if (!_behaviourReported) {
         _behaviourReported = true;
