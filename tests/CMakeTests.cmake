@@ -44,3 +44,12 @@ if(TARGET vintrel-gen-voices)
   set_tests_properties(voice_registry_names_the_bad_rows PROPERTIES PASS_REGULAR_EXPRESSION
     "bad-registry.txt:2: the numbers of A give 5 lines, not 6\n.*bad-registry.txt:3: the key B0001 stands twice.*bad-registry.txt:4: the prefix A lies in voice/AVoice.alb and in voice/BVoice.alb.*bad-registry.txt:5: the numbers \"12-0014\" are neither")
 endif()
+
+# A settings file nested 20,000 deep, read at start under an address-space limit. The sanitizers
+# reserve more address space than any such limit allows, so the sanitizer build leaves it out.
+if(NOT VINTREL_SANITIZE)
+  add_test(NAME deep_settings_file_under_memory_limit
+    COMMAND ${CMAKE_COMMAND} -DPLAYER=$<TARGET_FILE:vintrel> -DGAME=${CMAKE_BINARY_DIR}/game
+            -DWORK=${CMAKE_BINARY_DIR}/deep-settings-run -P ${CMAKE_SOURCE_DIR}/tests/deep_settings_run.cmake)
+  set_tests_properties(deep_settings_file_under_memory_limit PROPERTIES TIMEOUT 60)
+endif()

@@ -3,8 +3,6 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <thread>
 #include <vector>
 
@@ -25,14 +23,6 @@ namespace vintrel::app {
 using namespace platform;
 
 namespace {
-std::optional<std::string> readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
 // A game folder holds the data files in xml/.
 bool isGameFolder(const std::filesystem::path& dir) {
   std::error_code ec;
@@ -120,8 +110,9 @@ int runCommandLine(int argc, char** argv) {
 
   std::vector<InputStep> steps;
   if (!opts.inputFile.empty()) {
-    auto text = readFile(opts.inputFile);
-    if (!text) Trace::error("Input file could not be read: " + opts.inputFile);
+    FileReadError why;
+    auto text = readRegularFile(opts.inputFile, 0, &why);
+    if (!text) Trace::error("Input file could not be read: " + opts.inputFile + " (" + why.text + ")");
     else steps = parseInputScript(*text);
   }
 

@@ -88,6 +88,8 @@ void QuitApp::call() {
 VintrelPlayerApp::VintrelPlayerApp(const ShellEnvironment& env) : VintrelPlayer(env.startInfo) {
   fileio::FileIOEnvironment files = fileio::FileIOEnvironment::defaults();
   if (!env.saveFolder.empty()) files.saveFolder = env.saveFolder;
+  // Temporary files of saves that a crash or a kill interrupted are dropped before any is made.
+  platform::SaveFolder(files.saveFolder).removeStaleTemporaries();
   fileio::FileIO::setFactory(std::make_shared<fileio::AppFileIOFactory>(files));
   if (core::IGameSystem* system = registry() ? registry()->system() : nullptr) {
     system->setQuit(std::make_shared<QuitApp>());

@@ -107,21 +107,6 @@ std::unique_ptr<Archive> Archive::open(std::string bytes, std::string* error, Ar
   return ar;
 }
 
-std::unique_ptr<Archive> Archive::openFile(const std::filesystem::path& path, std::string* error,
-                                           ArchiveLimits limits) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    setError(error, "cannot open " + path.string());
-    return nullptr;
-  }
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) {
-    setError(error, "cannot read " + path.string());
-    return nullptr;
-  }
-  return open(std::move(bytes), error, limits);
-}
-
 bool Archive::contains(std::string_view name) const { return _index.count(std::string(name)) > 0; }
 
 const ArchiveEntry* Archive::entry(std::string_view name) const {

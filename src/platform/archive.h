@@ -37,8 +37,6 @@ class Archive {
   // Opens an archive held in memory. Null, with the reason in *error, when the bytes are no zip
   // archive, the directory is damaged or holds more entries than the limits allow.
   static std::unique_ptr<Archive> open(std::string bytes, std::string* error = nullptr, ArchiveLimits limits = {});
-  static std::unique_ptr<Archive> openFile(const std::filesystem::path& path, std::string* error = nullptr,
-                                           ArchiveLimits limits = {});
 
   // Entries in directory order (folders, whose names end in "/", are left out).
   const std::vector<ArchiveEntry>& entries() const { return _entries; }

@@ -1,6 +1,8 @@
 #include "platform/files.h"
 
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,8 +10,10 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <mutex>
 #include <system_error>
 
@@ -85,37 +89,108 @@ std::string joinSegments(const std::vector<std::string_view>& stack) {
 
 std::string errnoText(int err) { return std::error_code(err, std::generic_category()).message(); }
 
-// Reads a whole regular file; nullopt (quietly) when missing, with a trace line on other errors.
+// Reads everything from an open regular file, at most `maxBytes` (0: no cap); `size` is what
+// fstat reported, so the buffer is reserved once.
 template <typename Buffer>
-std::optional<Buffer> readWhole(const fs::path& file, std::string_view shownName) {
-  int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    if (errno != ENOENT && errno != ENOTDIR)
-      Trace::warning("Cannot read " + quoted(shownName) + ": " + errnoText(errno));
-    return std::nullopt;
-  }
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd);
-    Trace::warning("Cannot read " + quoted(shownName) + ": not a regular file");
-    return std::nullopt;
-  }
-  Buffer out;
-  out.reserve(static_cast<std::size_t>(st.st_size));
+bool readOpen(int fd, std::uint64_t size, std::uint64_t maxBytes, Buffer& out, FileReadError& error) {
+  out.reserve(static_cast<std::size_t>(size));
   char chunk[65536];
   for (;;) {
     ssize_t n = ::read(fd, chunk, sizeof chunk);
     if (n < 0) {
       if (errno == EINTR) continue;
-      int err = errno;
-      ::close(fd);
-      Trace::warning("Cannot read " + quoted(shownName) + ": " + errnoText(err));
-      return std::nullopt;
+      error = {FileReadError::Unreadable, errnoText(errno)};
+      return false;
     }
-    if (n == 0) break;
+    if (n == 0) return true;
+    // A file that grows while it is read is held to the cap too.
+    if (maxBytes && out.size() + static_cast<std::size_t>(n) > maxBytes) {
+      error = {FileReadError::TooLarge, "larger than " + std::to_string(maxBytes) + " bytes"};
+      return false;
+    }
     out.insert(out.end(), chunk, chunk + n);
   }
+}
+
+// Opens without blocking: a FIFO or a device file never stalls the open, and is then refused
+// for not being a regular file before anything is read.
+int openNonBlocking(const char* path, bool followFinalLink) {
+  int flags = O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
+  if (!followFinalLink) flags |= O_NOFOLLOW;
+  return ::open(path, flags);
+}
+
+template <typename Buffer>
+std::optional<Buffer> readFd(int fd, std::uint64_t maxBytes, FileReadError& error) {
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) {
+    error = {FileReadError::Unreadable, errnoText(errno)};
+    ::close(fd);
+    return std::nullopt;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    error = {FileReadError::NotRegular, S_ISDIR(st.st_mode) ? "a folder, not a file" : "not a regular file"};
+    ::close(fd);
+    return std::nullopt;
+  }
+  if (maxBytes && static_cast<std::uint64_t>(st.st_size) > maxBytes) {
+    error = {FileReadError::TooLarge, "larger than " + std::to_string(maxBytes) + " bytes"};
+    ::close(fd);
+    return std::nullopt;
+  }
+  Buffer out;
+  bool ok = readOpen(fd, static_cast<std::uint64_t>(st.st_size), maxBytes, out, error);
   ::close(fd);
+  if (!ok) return std::nullopt;
+  return out;
+}
+
+template <typename Buffer>
+std::optional<Buffer> readHostFile(const fs::path& file, std::uint64_t maxBytes, FileReadError& error) {
+  int fd = openNonBlocking(file.c_str(), true);
+  if (fd < 0) {
+    int err = errno;
+    error = {err == ENOENT || err == ENOTDIR ? FileReadError::Missing : FileReadError::Unreadable, errnoText(err)};
+    return std::nullopt;
+  }
+  return readFd<Buffer>(fd, maxBytes, error);
+}
+
+// The canonical form of the folder, or the folder as given when it cannot be resolved.
+fs::path canonicalOr(const fs::path& dir) {
+  std::error_code ec;
+  fs::path c = fs::canonical(dir, ec);
+  return ec ? dir : c;
+}
+
+bool isInside(const fs::path& inner, const fs::path& folder) {
+  auto f = folder.begin(), i = inner.begin();
+  for (; f != folder.end(); ++f, ++i)
+    if (i == inner.end() || *i != *f) return false;
+  return true;
+}
+
+// Reads a game file: a final symbolic link is followed only when its target stays inside the
+// game folder. Missing files are quiet; every other failure writes one trace line.
+template <typename Buffer>
+std::optional<Buffer> readGameFile(const fs::path& root, const fs::path& file, std::string_view shownName) {
+  FileReadError error;
+  int fd = openNonBlocking(file.c_str(), false);
+  if (fd < 0 && errno == ELOOP) {
+    std::error_code ec;
+    fs::path target = fs::canonical(file, ec);
+    if (ec || !isInside(target, canonicalOr(root))) {
+      Trace::warning("Cannot read " + quoted(shownName) + ": a link to a place outside the game folder");
+      return std::nullopt;
+    }
+    fd = openNonBlocking(target.c_str(), false);
+  }
+  if (fd < 0) {
+    if (errno != ENOENT && errno != ENOTDIR) Trace::warning("Cannot read " + quoted(shownName) + ": " + errnoText(errno));
+    return std::nullopt;
+  }
+  auto out = readFd<Buffer>(fd, 0, error);
+  if (!out) Trace::warning("Cannot read " + quoted(shownName) + ": " + error.text);
   return out;
 }
 
@@ -172,6 +247,13 @@ std::optional<std::string> resolveGamePath(std::string_view requesterPath, std::
   return joinSegments(stack);
 }
 
+std::optional<std::string> readRegularFile(const fs::path& file, std::uint64_t maxBytes, FileReadError* error) {
+  FileReadError e;
+  auto out = readHostFile<std::string>(file, maxBytes, e);
+  if (error) *error = std::move(e);
+  return out;
+}
+
 // ---------------------------------------------------------------------------------------------
 // GameFolder
 
@@ -186,13 +268,13 @@ std::optional<fs::path> GameFolder::hostPath(std::string_view gamePath) const {
 std::optional<std::string> GameFolder::readText(std::string_view gamePath) const {
   auto file = hostPath(gamePath);
   if (!file) return std::nullopt;
-  return readWhole<std::string>(*file, gamePath);
+  return readGameFile<std::string>(root_, *file, gamePath);
 }
 
 std::optional<std::vector<std::uint8_t>> GameFolder::readBytes(std::string_view gamePath) const {
   auto file = hostPath(gamePath);
   if (!file) return std::nullopt;
-  return readWhole<std::vector<std::uint8_t>>(*file, gamePath);
+  return readGameFile<std::vector<std::uint8_t>>(root_, *file, gamePath);
 }
 
 bool GameFolder::exists(std::string_view gamePath) const {
@@ -257,27 +339,25 @@ bool SaveFolder::writeAtomic(std::string_view name, std::string_view bytes) {
   if (ec) return fail("cannot create the save folder " + dir_.string(), ec.value());
 
   fs::path finalPath = dir_ / std::string(name);
-  std::string tmpl = (dir_ / ("." + std::string(name) + ".tmp-XXXXXX")).string();
+  std::string tmpl = (dir_ / (temporaryPrefix(name, "tmp") + "XXXXXX")).string();
   int fd = ::mkostemp(tmpl.data(), O_CLOEXEC);
   if (fd < 0) return fail("cannot create a temporary file", errno);
-  auto dropTemp = [&]() { ::unlink(tmpl.c_str()); };
+  // Held until the file is renamed or dropped, so that no clean-up takes it for a leftover.
+  ::flock(fd, LOCK_EX | LOCK_NB);
+  auto dropTemp = [&]() {
+    ::unlink(tmpl.c_str());
+    ::close(fd);
+  };
 
   if (!writeAll(fd, bytes)) {
     int err = errno;
-    ::close(fd);
     dropTemp();
     return fail("write", err);
   }
   if (::fsync(fd) != 0) {
     int err = errno;
-    ::close(fd);
     dropTemp();
     return fail("flush", err);
-  }
-  if (::close(fd) != 0) {
-    int err = errno;
-    dropTemp();
-    return fail("close", err);
   }
   {
     BeforeRenameHook hook;
@@ -295,6 +375,8 @@ bool SaveFolder::writeAtomic(std::string_view name, std::string_view bytes) {
     dropTemp();
     return fail("rename", err);
   }
+  // The content was flushed before the rename; closing only lets the lock go.
+  ::close(fd);
   // The record is in place; flushing the folder makes the new name itself durable.
   int dfd = ::open(dir_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dfd < 0 || ::fsync(dfd) != 0)
@@ -309,7 +391,10 @@ std::optional<std::string> SaveFolder::read(std::string_view name) const {
     return std::nullopt;
   }
   if (dir_.empty()) return std::nullopt;
-  return readWhole<std::string>(dir_ / std::string(name), name);
+  FileReadError error;
+  auto bytes = readHostFile<std::string>(dir_ / std::string(name), 0, error);
+  if (!bytes && error.kind != FileReadError::Missing) Trace::warning("Cannot read " + quoted(name) + ": " + error.text);
+  return bytes;
 }
 
 bool SaveFolder::remove(std::string_view name) {
@@ -341,6 +426,95 @@ bool SaveFolder::rename(std::string_view from, std::string_view to) {
     ::close(dfd);
   }
   return true;
+}
+
+std::optional<std::string> SaveFolder::setAside(std::string_view name, std::string_view extension) {
+  if (!isSafeName(name) || dir_.empty()) return std::nullopt;
+  fs::path src = dir_ / std::string(name);
+  constexpr int kMaxSetAside = 10000;
+  for (int n = 1; n <= kMaxSetAside; ++n) {
+    std::string to = std::string(name) + (n == 1 ? "" : "." + std::to_string(n)) + std::string(extension);
+    if (!isSafeName(to)) break;
+    fs::path dst = dir_ / to;
+    // Never over an earlier record: the new name must not exist yet.
+    int rc = ::renameat2(AT_FDCWD, src.c_str(), AT_FDCWD, dst.c_str(), RENAME_NOREPLACE);
+    if (rc != 0 && (errno == EINVAL || errno == ENOSYS)) {
+      // A file system without that rename: a second name, then the first one dropped.
+      rc = ::link(src.c_str(), dst.c_str());
+      if (rc == 0) ::unlink(src.c_str());
+    }
+    if (rc == 0) {
+      int dfd = ::open(dir_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+      if (dfd >= 0) {
+        ::fsync(dfd);
+        ::close(dfd);
+      }
+      return to;
+    }
+    if (errno == EEXIST) continue;
+    Trace::error("The record " + quoted(name) + " could not be set aside: " + errnoText(errno));
+    return std::nullopt;
+  }
+  Trace::error("The record " + quoted(name) + " could not be set aside: every name for it is taken");
+  return std::nullopt;
+}
+
+std::string SaveFolder::temporaryPrefix(std::string_view name, std::string_view kind) {
+  return "." + std::string(name) + "." + std::string(kind) + "-" + std::to_string(::getpid()) + "-";
+}
+
+namespace {
+
+// For a temporary file name of ours, whether it is one and the id of the process that wrote it
+// (0 for names of earlier versions, which carried none).
+bool parseTemporaryName(std::string_view file, long& owner) {
+  owner = 0;
+  if (file.size() < 2 || file[0] != '.') return false;
+  for (std::string_view kind : {".tmp-", ".link-"}) {
+    std::size_t at = file.rfind(kind);
+    if (at == std::string_view::npos || at < 2) continue;
+    if (!SaveFolder::isSafeName(file.substr(1, at - 1))) continue;
+    std::string_view rest = file.substr(at + kind.size());
+    if (rest.empty()) continue;
+    std::size_t dash = rest.find('-');
+    if (dash != std::string_view::npos && dash > 0 && dash <= 10 &&
+        std::all_of(rest.begin(), rest.begin() + static_cast<std::ptrdiff_t>(dash),
+                    [](char c) { return c >= '0' && c <= '9'; }))
+      owner = std::stol(std::string(rest.substr(0, dash)));
+    return true;
+  }
+  return false;
+}
+
+bool processRuns(long pid) {
+  if (pid <= 0 || pid > std::numeric_limits<pid_t>::max()) return false;
+  return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
+}
+
+}  // namespace
+
+int SaveFolder::removeStaleTemporaries() {
+  if (dir_.empty()) return 0;
+  int removed = 0;
+  std::error_code ec;
+  fs::directory_iterator it(dir_, ec), end;
+  for (; !ec && it != end; it.increment(ec)) {
+    const std::string file = it->path().filename().string();
+    long owner = 0;
+    if (!parseTemporaryName(file, owner) || processRuns(owner)) continue;
+    const fs::path path = it->path();
+    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) continue;
+    struct stat st {};
+    // A file some process holds locked is still being written.
+    bool stale = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+    if (stale && ::unlink(path.c_str()) == 0) {
+      ++removed;
+      Trace::debug("Removed " + quoted(std::string_view(file)) + ", left behind by an interrupted save");
+    }
+    ::close(fd);
+  }
+  return removed;
 }
 
 bool SaveFolder::exists(std::string_view name) const {

@@ -26,6 +26,21 @@ namespace vintrel::platform {
 // leaves the game folder. Asset addresses ("lib/a.alb:Symbol") must be split before resolving.
 std::optional<std::string> resolveGamePath(std::string_view requesterPath, std::string_view path);
 
+// Why a file could not be read.
+struct FileReadError {
+  enum Kind { None, Missing, NotRegular, TooLarge, Unreadable };
+  Kind kind = None;
+  std::string text;  // "not a regular file", "larger than N bytes", the system's error text
+};
+
+// The whole content of a regular file given by its host path, read without ever blocking: the
+// file is opened non-blocking, so a FIFO or a device cannot stall the open, and anything but a
+// regular file is refused before a byte is read. At most `maxBytes` are read (0: no cap); a
+// larger file is refused. nullopt with the reason in *error; no trace line. For the author's
+// tools, which read what they are given, and the files of the save folder.
+std::optional<std::string> readRegularFile(const std::filesystem::path& file, std::uint64_t maxBytes = 0,
+                                           FileReadError* error = nullptr);
+
 class GameFolder {
  public:
   explicit GameFolder(std::filesystem::path root);
@@ -41,8 +56,10 @@ class GameFolder {
   // libraries that open files by name.
   std::optional<std::filesystem::path> hostPath(std::string_view gamePath) const;
 
-  // Whole file contents. nullopt when the path is refused, the file is missing (quietly) or
-  // cannot be read (with a trace line).
+  // Whole file contents, read as by readRegularFile, and a final symbolic link followed only
+  // when it leads to a place inside the game folder. nullopt when the path is refused, the file
+  // is missing (quietly) or cannot be read: a FIFO, device, folder, a link leading out of the
+  // game folder, a read error (with a trace line).
   std::optional<std::string> readText(std::string_view gamePath) const;
   std::optional<std::vector<std::uint8_t>> readBytes(std::string_view gamePath) const;
   // A regular file exists at the path.
@@ -81,9 +98,20 @@ class SaveFolder {
   // True when no record of that name is left afterwards (also when there was none).
   bool remove(std::string_view name);
   bool exists(std::string_view name) const;
-  // Renames a record, replacing any record named `to` (used to set a damaged record aside).
+  // Renames a record, replacing any record named `to`.
   // False with a trace line when a name is refused, `from` is missing or the rename fails.
   bool rename(std::string_view from, std::string_view to);
+  // Moves a record that cannot be read out of the way, under a name that nothing holds yet:
+  // `name` + `extension`, else `name` + ".2" + `extension`, ".3", and so on, so every record set
+  // aside earlier is kept. The new name; nullopt with a trace line when nothing could be moved.
+  std::optional<std::string> setAside(std::string_view name, std::string_view extension);
+  // Removes the temporary files that interrupted writes left behind: the files of this player's
+  // own naming (see temporaryPrefix) whose writing process is gone and that no process holds
+  // locked. Records are never touched. One debug line for each file removed; the count.
+  int removeStaleTemporaries();
+  // The start of the name of a temporary file that this process writes on the way to the
+  // record `name`: "." + name + "." + kind + "-" + process id + "-". `kind` is "tmp" or "link".
+  static std::string temporaryPrefix(std::string_view name, std::string_view kind);
   // Names of the records in the folder, sorted; temporary files and unsafe names are left out.
   std::vector<std::string> list() const;
 

@@ -138,29 +138,56 @@ void writeTree(std::string& out, pugi::xml_node root, bool indent) {
   }
 }
 
+// Whether elements below `root` (level 1) reach past kMaxMarkupDepth; one walk without recursion.
+bool nestedTooDeep(pugi::xml_node root) {
+  std::size_t depth = 1;
+  pugi::xml_node cur = root;
+  for (;;) {
+    pugi::xml_node child = cur.first_child();
+    while (child && child.type() != pugi::node_element) child = child.next_sibling();
+    if (child) {
+      if (++depth > kMaxMarkupDepth) return true;
+      cur = child;
+      continue;
+    }
+    // Next element sibling, climbing as needed.
+    for (;;) {
+      if (cur == root) return false;
+      pugi::xml_node next = cur.next_sibling();
+      while (next && next.type() != pugi::node_element) next = next.next_sibling();
+      if (next) {
+        cur = next;
+        break;
+      }
+      cur = cur.parent();
+      --depth;
+    }
+  }
+}
+
 }  // namespace
 
-XmlDocPtr parseMarkup(std::string_view text, unsigned int parseFlags) {
+XmlDocPtr parseMarkup(std::string_view text, unsigned int parseFlags, std::string* error) {
+  auto refuse = [error](std::string why) -> XmlDocPtr {
+    if (error) *error = std::move(why);
+    else Trace::warning("XML parse error: " + why);
+    return nullptr;
+  };
   auto doc = std::make_shared<pugi::xml_document>();
   pugi::xml_parse_result r =
       doc->load_buffer(text.data(), text.size(), parseFlags | pugi::parse_fragment, pugi::encoding_auto);
-  if (!r) {
-    Trace::warning(std::string("XML parse error: ") + r.description() + " at offset " + std::to_string(r.offset));
-    return nullptr;
-  }
+  if (!r) return refuse(std::string(r.description()) + " at offset " + std::to_string(r.offset));
   int elements = 0;
   for (pugi::xml_node c : doc->children()) {
     if (c.type() == pugi::node_element) {
       ++elements;
     } else if (isText(c) && std::string_view(c.value()).find_first_not_of(" \t\r\n") != std::string_view::npos) {
-      Trace::warning("XML parse error: text outside the root element");
-      return nullptr;
+      return refuse("text outside the root element");
     }
   }
-  if (elements != 1) {
-    Trace::warning(elements == 0 ? "XML parse error: no root element" : "XML parse error: more than one root element");
-    return nullptr;
-  }
+  if (elements != 1) return refuse(elements == 0 ? "no root element" : "more than one root element");
+  if (nestedTooDeep(doc->document_element()))
+    return refuse("elements nested deeper than " + std::to_string(kMaxMarkupDepth) + " levels");
   return doc;
 }
 
@@ -169,8 +196,8 @@ XmlRef documentElement(const XmlDocPtr& doc) {
   return XmlRef{doc, doc->document_element()};
 }
 
-XmlRef parseMarkupRoot(std::string_view text, unsigned int parseFlags) {
-  return documentElement(parseMarkup(text, parseFlags));
+XmlRef parseMarkupRoot(std::string_view text, unsigned int parseFlags, std::string* error) {
+  return documentElement(parseMarkup(text, parseFlags, error));
 }
 
 std::optional<std::string_view> attr(pugi::xml_node node, std::string_view name) {
@@ -222,10 +249,11 @@ std::string textOf(pugi::xml_node node) {
 void setMarkupIndent(bool indent) { gIndent.store(indent); }
 bool markupIndent() { return gIndent.load(); }
 
-std::string toXmlString(pugi::xml_node node) {
+namespace {
+
+std::string writeNode(pugi::xml_node node, bool indent) {
   std::string out;
   if (!node) return out;
-  bool indent = markupIndent();
   if (node.type() == pugi::node_document) {
     bool first = true;
     for (pugi::xml_node c : node.children()) {
@@ -239,6 +267,12 @@ std::string toXmlString(pugi::xml_node node) {
   writeTree(out, node, indent);
   return out;
 }
+
+}  // namespace
+
+std::string toXmlString(pugi::xml_node node) { return writeNode(node, markupIndent()); }
+
+std::string toCompactXmlString(pugi::xml_node node) { return writeNode(node, false); }
 
 std::string escapeXml(std::string_view text) {
   std::string out;

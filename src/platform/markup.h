@@ -22,15 +22,23 @@ struct XmlRef {
   explicit operator bool() const { return doc && node; }
 };
 
+// Elements nest at most this deep in a document that is read (the root element is level 1).
+// Written text grows with the depth of its lines, so deeper documents are refused as malformed.
+constexpr std::size_t kMaxMarkupDepth = 256;
+
 // Parses a whole document: exactly one root element, with nothing but comments, processing
-// instructions and white space around it. Comments, processing instructions and white-space-only
-// text are not kept (pugixml's defaults; pass other parse flags to change that). DTD entities are
-// never expanded. Returns null with the parse error as a trace line.
-XmlDocPtr parseMarkup(std::string_view text, unsigned int parseFlags = pugi::parse_default);
+// instructions and white space around it, and elements nested no deeper than kMaxMarkupDepth.
+// Comments, processing instructions and white-space-only text are not kept (pugixml's defaults;
+// pass other parse flags to change that). DTD entities are never expanded. Returns null with the
+// reason as a trace line, or, when `error` is given, with the reason in *error and no trace line
+// (for callers that name the file in their own line).
+XmlDocPtr parseMarkup(std::string_view text, unsigned int parseFlags = pugi::parse_default,
+                      std::string* error = nullptr);
 // The document's root element with its document; empty when doc is null.
 XmlRef documentElement(const XmlDocPtr& doc);
 // parseMarkup, then documentElement.
-XmlRef parseMarkupRoot(std::string_view text, unsigned int parseFlags = pugi::parse_default);
+XmlRef parseMarkupRoot(std::string_view text, unsigned int parseFlags = pugi::parse_default,
+                       std::string* error = nullptr);
 
 // The attribute's value, or nullopt when the element has no attribute of that name (an empty
 // value is an empty view, not nullopt). The view lives as long as the attribute is unchanged.
@@ -61,6 +69,9 @@ bool markupIndent();
 // escaped; a document is written as its children. No XML declaration is written.
 std::string toXmlString(pugi::xml_node node);
 inline std::string toXmlString(const XmlRef& ref) { return toXmlString(ref.node); }
+// The node as compact XML text whatever the switch says: for text kept in the game state, whose
+// size must not grow with the depth of its lines.
+std::string toCompactXmlString(pugi::xml_node node);
 
 // Escapes &, <, >, " and ' so the result may stand as text or inside either kind of quotes.
 std::string escapeXml(std::string_view text);

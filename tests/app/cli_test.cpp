@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <filesystem>
@@ -85,6 +86,55 @@ TEST(Cli, ReplayedInputSkipsMalformedLinesByNumber) {
   EXPECT_NE(r.err.find("Input line 5 skipped"), std::string::npos) << r.err;
   EXPECT_NE(r.err.find("Input line 7 skipped"), std::string::npos) << r.err;
   EXPECT_EQ(r.err.find("Input line 2 skipped"), std::string::npos) << r.err;
+}
+
+// A copy of the bundled game in a fresh folder, removed afterwards.
+struct GameCopy {
+  fs::path dir;
+  GameCopy() {
+    std::string tmpl = (fs::temp_directory_path() / "vintrel-cli-game-XXXXXX").string();
+    if (::mkdtemp(tmpl.data())) dir = tmpl;
+    fs::copy(fs::path(VINTREL_BINARY_DIR) / "game", dir / "game", fs::copy_options::recursive);
+    fs::create_directories(dir / "saves");
+  }
+  ~GameCopy() {
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+  }
+  std::string game() const { return (dir / "game").string(); }
+  std::string saves() const { return (dir / "saves").string(); }
+};
+
+TEST(Cli, SpecialFilesInTheGameFolderNeverBlockTheRun) {
+  struct Case {
+    const char* file;
+    int status;  // the data file ends the start-up; a library file only leaves its content out
+  };
+  for (const Case& c : {Case{"xml/global.xml", 1}, Case{"lib/menu.alb", 0}}) {
+    GameCopy copy;
+    fs::path file = copy.dir / "game" / c.file;
+    fs::remove(file);
+    ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
+    PlayerRun r = runPlayer({"--headless", "--game", copy.game(), "--frames", "40", "--save-dir", copy.saves()});
+    EXPECT_EQ(r.status, c.status) << c.file << "\n" << r.err;
+    EXPECT_NE(r.err.find("Cannot read \"" + std::string(c.file) + "\": not a regular file"), std::string::npos) << r.err;
+  }
+}
+
+TEST(Cli, StaleTemporaryFilesOfTheSaveFolderGoAtStart) {
+  GameCopy copy;
+  const fs::path saves = copy.saves();
+  const std::string stale = ".vintrel-pellimor.txt.tmp-2147483647-aB3dE6";
+  const std::string record("\0\x02{}", 4);
+  std::ofstream(saves / stale) << "half a record";
+  std::ofstream(saves / "vintrel-other-save2.txt", std::ios::binary) << record;
+  PlayerRun r = runPlayer({"--headless", "--game", copy.game(), "--frames", "5", "--save-dir", copy.saves(), "--log",
+                           "debug"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_FALSE(fs::exists(saves / stale));
+  EXPECT_NE(r.err.find("Removed \"" + stale + "\", left behind by an interrupted save"), std::string::npos) << r.err;
+  std::ifstream in(saves / "vintrel-other-save2.txt", std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), record);
 }
 
 TEST(Cli, UsageErrorsAndVersion) {

@@ -309,6 +309,13 @@ TEST_P(GameCacheTest, ACorruptSettingsRecordKeepsTheDefaultsAndIsSetAside) {
   cache->saveData(0, "Zero");
   EXPECT_EQ(record("vintrel-game")["games"][0], "Zero");
   EXPECT_EQ(readFile(file("vintrel-game").string() + ".bad"), garbage);
+  // A second unreadable settings record is kept beside the first, never over it.
+  const std::string second = app() ? std::string("\0\x03{\"i", 5) : std::string("[1]");
+  writeFile(file("vintrel-game"), second);
+  auto again = std::make_unique<GameCache>(factory);
+  again->load("game");
+  EXPECT_EQ(readFile(file("vintrel-game").string() + ".bad"), garbage);
+  EXPECT_EQ(readFile(file("vintrel-game").string() + ".2.bad"), second);
 }
 
 TEST_P(GameCacheTest, ACorruptSlotIsRefusedWithoutTouchingTheState) {

@@ -186,7 +186,7 @@ TEST_F(LoaderTest, FailuresReportAnErrorNotACompletion) {
     std::string reason;
   };
   for (const Case& c : {Case{"missing", "xml/missing.xml could not be read"},
-                        Case{"broken", "xml/broken.xml is not well-formed markup"},
+                        Case{"broken", "xml/broken.xml is not well-formed markup (Start-end tags mismatch at offset 16)"},
                         Case{"garbled", "xml/garbled.xml could not be deciphered"},
                         Case{"../secret", "\"../secret\" is not a data file id"},
                         Case{"", "\"\" is not a data file id"}}) {

@@ -479,5 +479,23 @@ TEST_F(RoomTest, ALayerCommandOnARoomNeverShown) {
   EXPECT_EQ(room->getLayer("puerta")->currentStateIndex(), 2);
 }
 
+TEST_F(RoomTest, ARoomNestedPastTheMarkupLimitIsEmpty) {
+  // A stored method 4,000 levels deep would be written into every save.
+  std::string method;
+  for (int i = 0; i < 4000; ++i) method += "<if logic=\"1\">";
+  for (int i = 0; i < 4000; ++i) method += "</if>";
+  files["xml/Hondo.xml"] = "<room><scripts><script id=\"_enter\"><method id=\"m\">" + method +
+                           "</method></script></scripts></room>";
+  TraceCapture trace;
+  auto room = loaded("Hondo");
+  EXPECT_TRUE(room->isLoaded());
+  EXPECT_EQ(room->backgroundLayer(), nullptr);
+  int deep = 0;
+  for (const auto& line : trace.lines()) deep += line.text.find("nested deeper than 256 levels") != std::string::npos;
+  EXPECT_EQ(deep, 1);
+  EXPECT_TRUE(trace.containsSubstring("xml/Hondo.xml is not well-formed markup"));
+}
+
+
 }  // namespace
 }  // namespace vintrel::model::testing

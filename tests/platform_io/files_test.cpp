@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <optional>
@@ -112,6 +115,107 @@ TEST(GameFolder, ReadsInsideAndRefusesOutside) {
     EXPECT_FALSE(game.readText("xml"));
     EXPECT_FALSE(game.exists("xml"));
   }
+}
+
+TEST(GameFolder, SpecialFilesAndLinksOutAreMissingWithOneLine) {
+  TempDir tmp;
+  fs::path root = tmp.path() / "game";
+  writeFile(root / "xml" / "real.xml", "<real/>");
+  writeFile(tmp.path() / "outside.xml", "<secret/>");
+  ASSERT_EQ(::mkfifo((root / "xml" / "global.xml").c_str(), 0600), 0);
+  fs::create_symlink(tmp.path() / "outside.xml", root / "xml" / "out.xml");
+  fs::create_symlink("real.xml", root / "xml" / "in.xml");
+  fs::create_symlink("/dev/zero", root / "xml" / "zero.xml");
+  GameFolder game(root);
+  struct Case {
+    const char* path;
+    const char* why;
+  };
+  // Nothing blocks: a FIFO with no writer is refused before it is read.
+  for (const Case& c : {Case{"xml/global.xml", "not a regular file"},
+                        Case{"xml/out.xml", "a link to a place outside the game folder"},
+                        Case{"xml/zero.xml", "a link to a place outside the game folder"},
+                        Case{"xml", "a folder, not a file"}}) {
+    TraceCapture capture;
+    EXPECT_FALSE(game.readText(c.path)) << c.path;
+    EXPECT_FALSE(game.readBytes(c.path)) << c.path;
+    ASSERT_EQ(capture.lines().size(), 2u) << c.path;
+    EXPECT_EQ(capture.lines()[0].text, "Cannot read \"" + std::string(c.path) + "\": " + c.why);
+  }
+  // A link that stays inside the game folder is read.
+  EXPECT_EQ(game.readText("xml/in.xml"), "<real/>");
+}
+
+TEST(RegularFiles, ReadWithACapAndNeverFromSpecialFiles) {
+  TempDir tmp;
+  writeFile(tmp.path() / "a.txt", "0123456789");
+  ASSERT_EQ(::mkfifo((tmp.path() / "pipe").c_str(), 0600), 0);
+  FileReadError error;
+  EXPECT_EQ(readRegularFile(tmp.path() / "a.txt", 10, &error), "0123456789");
+  struct Case {
+    fs::path file;
+    std::uint64_t cap;
+    FileReadError::Kind kind;
+    const char* text;
+  };
+  for (const Case& c : {Case{tmp.path() / "a.txt", 9, FileReadError::TooLarge, "larger than 9 bytes"},
+                        Case{tmp.path() / "pipe", 0, FileReadError::NotRegular, "not a regular file"},
+                        Case{"/dev/zero", 0, FileReadError::NotRegular, "not a regular file"},
+                        Case{tmp.path(), 0, FileReadError::NotRegular, "a folder, not a file"},
+                        Case{tmp.path() / "none", 0, FileReadError::Missing, nullptr}}) {
+    TraceCapture capture;
+    EXPECT_FALSE(readRegularFile(c.file, c.cap, &error)) << c.file;
+    EXPECT_EQ(error.kind, c.kind) << c.file;
+    if (c.text) {
+      EXPECT_EQ(error.text, c.text);
+    }
+    EXPECT_TRUE(capture.lines().empty());
+  }
+}
+
+TEST(SaveFolder, SetAsideKeepsEveryEarlierRecord) {
+  TempDir tmp;
+  SaveFolder saves(tmp.path());
+  for (const char* content : {"first", "second", "third"}) {
+    ASSERT_TRUE(saves.writeAtomic("vintrel-g.txt", content));
+    EXPECT_TRUE(saves.setAside("vintrel-g.txt", ".bad"));
+  }
+  EXPECT_EQ(saves.read("vintrel-g.txt.bad"), "first");
+  EXPECT_EQ(saves.read("vintrel-g.txt.2.bad"), "second");
+  EXPECT_EQ(saves.read("vintrel-g.txt.3.bad"), "third");
+  EXPECT_FALSE(saves.exists("vintrel-g.txt"));
+  TraceCapture capture;
+  EXPECT_FALSE(saves.setAside("vintrel-g.txt", ".bad"));  // nothing left to move
+  EXPECT_EQ(saves.read("vintrel-g.txt.bad"), "first");
+}
+
+TEST(SaveFolder, StaleTemporaryFilesAreRemovedAndLiveOnesKept) {
+  TempDir tmp;
+  SaveFolder saves(tmp.path());
+  ASSERT_TRUE(saves.writeAtomic("vintrel-g.txt", "record"));
+  // A process id that no process can have, and the naming of earlier versions without one.
+  const std::string gone = ".vintrel-g.txt.tmp-2147483647-Ab12Cd";
+  const std::string older = ".vintrel-g-save3.txt.tmp-xY7qZ0";
+  const std::string link = ".vintrel-g-save25.txt.link-2147483647-4";
+  // Of a running process (this one), and one that a process holds locked.
+  const std::string live = SaveFolder::temporaryPrefix("vintrel-g.txt", "tmp") + "Qw3rTy";
+  const std::string locked = ".vintrel-g.txt.tmp-2147483647-L0ck3d";
+  for (const auto& name : {gone, older, link, live, locked}) writeFile(tmp.path() / name, "partial");
+  // Not of our naming: kept whatever they hold.
+  writeFile(tmp.path() / ".vintrel-g.txt.keep", "other");
+  writeFile(tmp.path() / "vintrel-g.txt.bad", "set aside");
+  int fd = ::open((tmp.path() / locked).c_str(), O_RDONLY);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::flock(fd, LOCK_EX), 0);
+  TraceCapture capture(TraceLevel::Debug);
+  EXPECT_EQ(saves.removeStaleTemporaries(), 3);
+  ::close(fd);
+  std::vector<std::string> kept{".vintrel-g.txt.keep", locked, live, "vintrel-g.txt", "vintrel-g.txt.bad"};
+  std::sort(kept.begin(), kept.end());
+  EXPECT_EQ(rawEntries(tmp.path()), kept);
+  EXPECT_EQ(saves.read("vintrel-g.txt"), "record");
+  EXPECT_EQ(capture.lines().size(), 3u);
+  EXPECT_TRUE(capture.containsSubstring("Removed \"" + gone + "\", left behind by an interrupted save"));
 }
 
 TEST(SaveFolder, WritesReadsListsAndRemoves) {

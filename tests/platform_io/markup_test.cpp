@@ -118,20 +118,53 @@ TEST(Markup, WriterFollowsTheRunWideSwitch) {
   EXPECT_EQ(toXmlString(root.node.child("wait")), "<wait/>");
 }
 
-TEST(Markup, DeeplyNestedDocumentsAreWrittenAndCopiedWithoutRecursion) {
+TEST(Markup, DeeplyNestedTreesAreWrittenAndCopiedWithoutRecursion) {
   IndentGuard guard;
-  setMarkupIndent(false);
+  setMarkupIndent(true);
+  // Built in memory (a document that is read may not nest this deep).
   const int depth = 200000;
+  auto doc = std::make_shared<pugi::xml_document>();
+  pugi::xml_node cur = *doc;
+  for (int i = 0; i < depth; ++i) cur = cur.append_child("a");
+  cur.append_child(pugi::node_pcdata).set_value("x");
   std::string text;
   for (int i = 0; i < depth; ++i) text += "<a>";
   text += "x";
   for (int i = 0; i < depth; ++i) text += "</a>";
-  XmlDocPtr doc = parseMarkup(text);
-  ASSERT_TRUE(doc);
-  EXPECT_EQ(toXmlString(pugi::xml_node(*doc)), text);
+  // Compact whatever the switch says, so the text grows with the tree, not with its depth.
+  EXPECT_EQ(toCompactXmlString(pugi::xml_node(*doc)), text);
   XmlRef copy = copyToDocument(pugi::xml_node(*doc));
   ASSERT_TRUE(copy);
-  EXPECT_EQ(toXmlString(copy.node).size(), text.size());
+  EXPECT_EQ(toCompactXmlString(copy.node).size(), text.size());
+}
+
+TEST(Markup, DocumentsNestedPastTheLimitAreRefused) {
+  auto nested = [](std::size_t depth) {
+    std::string text;
+    for (std::size_t i = 0; i < depth; ++i) text += "<a><!-- c --><b/>";
+    for (std::size_t i = 0; i < depth; ++i) text += "</a>";
+    return text;
+  };
+  // Level 256 counts the innermost <b/>.
+  EXPECT_TRUE(parseMarkup(nested(kMaxMarkupDepth - 1)));
+  for (std::size_t depth : {kMaxMarkupDepth, std::size_t{300000}}) {
+    {
+      TraceCapture capture;
+      EXPECT_EQ(parseMarkup(nested(depth)), nullptr) << depth;
+      EXPECT_EQ(capture.lines().size(), 1u);
+      EXPECT_TRUE(capture.containsSubstring("XML parse error: elements nested deeper than 256 levels"));
+    }
+    // With an error text asked for, the caller writes the one line.
+    TraceCapture capture;
+    std::string why;
+    EXPECT_FALSE(parseMarkupRoot(nested(depth), pugi::parse_default, &why));
+    EXPECT_EQ(why, "elements nested deeper than 256 levels");
+    EXPECT_TRUE(capture.lines().empty());
+  }
+  // Wide documents are not deep: many siblings at one level.
+  std::string wide = "<a>";
+  for (int i = 0; i < 5000; ++i) wide += "<b><c/></b>";
+  EXPECT_TRUE(parseMarkup(wide + "</a>"));
 }
 
 TEST(Markup, EscapeXml) {

@@ -328,6 +328,21 @@ TEST_F(GameSystemTest, BadSettingsFileGivesDefaultsAndTheReadyEvent) {
     EXPECT_EQ(9u, sys->skipKeyCode()) << c.label;
     EXPECT_EQ(4, P::subtitlePadding) << c.label;  // loader parameters still apply
   }
+  // A setting nested 20,000 deep is refused when read, with one line naming the file, before it
+  // could be written out at a cost growing with its depth.
+  {
+    std::string deep = "<system><invenMode>dynamic</invenMode><skin>";
+    for (int i = 0; i < 20000; ++i) deep += "<a>";
+    for (int i = 0; i < 20000; ++i) deep += "</a>";
+    deep += "</skin></system>";
+    TraceCapture trace;
+    load(deep, startInfo({}));
+    EXPECT_EQ("", P::inventoryDisplayMode);
+    ASSERT_EQ(trace.lines().size(), 1u);
+    EXPECT_NE(trace.lines()[0].text.find("is not well-formed markup (elements nested deeper than 256 levels)"),
+              std::string::npos)
+        << trace.lines()[0].text;
+  }
   // Without anything to read from, the file counts as missing.
   GameSystem::resetInstance();
   TraceCapture trace;

@@ -1,6 +1,5 @@
 #include "player/fileio/app_file.h"
 
-#include <random>
 #include <system_error>
 
 #include "platform/files.h"
@@ -52,17 +51,12 @@ LastWrite& lastWrite() {
   return last;
 }
 
-std::string uniqueSuffix() {
-  static std::uint64_t counter = 0;
-  static const std::uint64_t seed = std::random_device{}();
-  return std::to_string(seed) + "-" + std::to_string(++counter);
-}
-
 // Gives `to` the content of `from` by a hard link renamed over `to`. False (nothing changed)
 // when the file system cannot do it.
 bool linkRecord(const fs::path& dir, const std::string& from, const std::string& to) {
+  static std::uint64_t counter = 0;
   std::error_code ec;
-  fs::path tmp = dir / ("." + to + ".link-" + uniqueSuffix());
+  fs::path tmp = dir / (platform::SaveFolder::temporaryPrefix(to, "link") + std::to_string(++counter));
   fs::create_hard_link(dir / from, tmp, ec);
   if (ec) return false;
   fs::rename(tmp, dir / to, ec);
@@ -173,12 +167,9 @@ bool AppFile::setAside() {
   known_.reset();
   std::error_code ec;
   if (!fs::exists(folder_ / file, ec)) return false;
-  fs::rename(folder_ / file, folder_ / (file + SET_ASIDE_EXTENSION), ec);
-  if (ec) {
-    platform::Trace::error("The unreadable record \"" + file + "\" could not be set aside: " + ec.message());
-    return false;
-  }
-  platform::Trace::warning("The unreadable record \"" + file + "\" was kept as \"" + file + SET_ASIDE_EXTENSION + "\"");
+  auto kept = platform::SaveFolder(folder_).setAside(file, SET_ASIDE_EXTENSION);
+  if (!kept) return false;
+  platform::Trace::warning("The unreadable record \"" + file + "\" was kept as \"" + *kept + "\"");
   return true;
 }
 

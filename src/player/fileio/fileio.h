@@ -87,7 +87,8 @@ class FileIO : public platform::EventDispatcher {
   virtual void save() {}
   virtual void clear() {}
   // Moves a stored record that could not be read out of the way (to the same name with ".bad"
-  // added) so that nothing overwrites it. False when there is nothing to move or it failed.
+  // added, or ".2.bad", ".3.bad" and so on when earlier ones are kept there) so that nothing
+  // overwrites it. False when there is nothing to move or it failed.
   virtual bool setAside() { return false; }
 
   // Class-wide state: the current factory (a plain FileIOFactory on the default environment,

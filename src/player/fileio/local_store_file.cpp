@@ -98,12 +98,9 @@ bool LocalStoreFile::setAside() {
   const std::string file = fileName();
   std::error_code ec;
   if (!fs::exists(folder_ / file, ec)) return false;
-  fs::rename(folder_ / file, folder_ / (file + SET_ASIDE_EXTENSION), ec);
-  if (ec) {
-    platform::Trace::error("The unreadable store \"" + file + "\" could not be set aside: " + ec.message());
-    return false;
-  }
-  platform::Trace::warning("The unreadable store \"" + file + "\" was kept as \"" + file + SET_ASIDE_EXTENSION + "\"");
+  auto kept = platform::SaveFolder(folder_).setAside(file, SET_ASIDE_EXTENSION);
+  if (!kept) return false;
+  platform::Trace::warning("The unreadable store \"" + file + "\" was kept as \"" + *kept + "\"");
   store_ = utils::makeObject();
   return true;
 }

@@ -136,9 +136,10 @@ platform::XmlDocPtr LibraryContent::xml(const std::string& file, const std::stri
   Slot* slot = readable(file, user, data);
   if (slot->state == State::Ok) return slot->xml;
   if (slot->state == State::Failed || !data) return nullptr;
-  auto doc = platform::parseMarkup(*data);
+  std::string why;
+  auto doc = platform::parseMarkup(*data, pugi::parse_default, &why);
   if (!doc) {
-    fail(*slot, "\"" + file + "\" of " + user + " is no well-formed XML.");
+    fail(*slot, "\"" + file + "\" of " + user + " is no well-formed XML (" + why + ").");
     return nullptr;
   }
   slot->state = State::Ok;

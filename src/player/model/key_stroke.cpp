@@ -30,6 +30,6 @@ platform::XmlRef KeyStroke::script() const {
   return newElement("script");
 }
 
-void KeyStroke::setScript(pugi::xml_node element) { setScriptText(element ? platform::toXmlString(element) : ""); }
+void KeyStroke::setScript(pugi::xml_node element) { setScriptText(element ? platform::toCompactXmlString(element) : ""); }
 
 }  // namespace vintrel::model

@@ -18,7 +18,7 @@ void Methodology::refresh() { _cache = _sessionNamespace(NAMESPACE); }
 void Methodology::setMethod(const std::string& id, pugi::xml_node element) {
   if (!element) return;
   platform::renameElement(element, "script");
-  _cache.setValue(id, utils::Value(utils::percentEscape(platform::toXmlString(element))));
+  _cache.setValue(id, utils::Value(utils::percentEscape(platform::toCompactXmlString(element))));
 }
 
 void Methodology::clearMethod(const std::string& id) { _cache.clearValue(id); }

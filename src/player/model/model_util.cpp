@@ -46,13 +46,10 @@ std::string contentText(pugi::xml_node node) {
     }
   if (textOnly) return platform::textOf(node);
   // Mixed content: the children as compact markup.
-  bool indent = platform::markupIndent();
-  platform::setMarkupIndent(false);
   std::string out;
   for (pugi::xml_node c = node.first_child(); c; c = c.next_sibling())
     if (c.type() == pugi::node_element || c.type() == pugi::node_pcdata || c.type() == pugi::node_cdata)
-      out += c.type() == pugi::node_element ? platform::toXmlString(c) : platform::escapeXml(c.value());
-  platform::setMarkupIndent(indent);
+      out += c.type() == pugi::node_element ? platform::toCompactXmlString(c) : platform::escapeXml(c.value());
   return out;
 }
 

@@ -24,7 +24,7 @@ platform::XmlRef parseParams(pugi::xml_node element, const ParamTable& table) {
                    [](const auto& a, const auto& b) { return a.first.size() > b.first.size(); });
   for (auto& p : params) p.second = platform::escapeXml(p.second);
 
-  const std::string text = platform::toXmlString(element);
+  const std::string text = platform::toCompactXmlString(element);
   std::string out;
   out.reserve(text.size());
   for (std::size_t i = 0; i < text.size();) {

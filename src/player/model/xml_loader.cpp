@@ -96,8 +96,9 @@ void XMLLoader::_read() {
   }
   if (utils::isPlainDataText(*text)) {
     // The parser takes the byte-order mark itself: no copy of the text is needed.
-    _data = platform::parseMarkup(*text);
-    if (!_data) _error = path + " is not well-formed markup";
+    std::string why;
+    _data = platform::parseMarkup(*text, pugi::parse_default, &why);
+    if (!_data) _error = path + " is not well-formed markup (" + why + ")";
     return;
   }
   std::optional<std::string> plain = utils::decodeDataText(*text, SystemParams::cipherKey);
@@ -105,8 +106,9 @@ void XMLLoader::_read() {
     _error = path + " could not be deciphered";
     return;
   }
-  _data = platform::parseMarkup(*plain);
-  if (!_data) _error = path + " is not well-formed markup";
+  std::string why;
+  _data = platform::parseMarkup(*plain, pugi::parse_default, &why);
+  if (!_data) _error = path + " is not well-formed markup (" + why + ")";
 }
 
 void XMLLoader::_report() {

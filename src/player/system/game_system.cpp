@@ -178,7 +178,8 @@ void GameSystem::_readSettingsFile() {
     Trace::warning("[GameSystem] The settings file " + inQuotes(*path) + " could not be read; the defaults apply.");
     return;
   }
-  switch (SettingsFile::addSettings(*text, params_)) {
+  std::string why;
+  switch (SettingsFile::addSettings(*text, params_, nullptr, &why)) {
     case SettingsFile::Result::Read:
       break;
     case SettingsFile::Result::Empty:
@@ -186,7 +187,7 @@ void GameSystem::_readSettingsFile() {
       break;
     case SettingsFile::Result::Malformed:
       Trace::warning("[GameSystem] The settings file " + inQuotes(*path) +
-                     " is not well-formed markup; the defaults apply.");
+                     " is not well-formed markup (" + why + "); the defaults apply.");
       break;
   }
 }

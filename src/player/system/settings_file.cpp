@@ -25,10 +25,11 @@ bool endsWithSegment(std::string_view value, std::string_view segment) {
 
 }  // namespace
 
-SettingsFile::Result SettingsFile::addSettings(std::string_view text, ParamTable& table, std::size_t* added) {
+SettingsFile::Result SettingsFile::addSettings(std::string_view text, ParamTable& table, std::size_t* added,
+                                              std::string* why) {
   if (added) *added = 0;
   if (utils::trim(text).empty()) return Result::Empty;
-  platform::XmlRef root = platform::parseMarkupRoot(text);
+  platform::XmlRef root = platform::parseMarkupRoot(text, pugi::parse_default, why);
   if (!root) return Result::Malformed;
   std::size_t count = 0;
   for (pugi::xml_node child = root.node.first_child(); child; child = child.next_sibling()) {

@@ -27,9 +27,11 @@ class SettingsFile final {
   // markup when it has child elements), white space removed at both ends. A key already in the
   // table is left as it is, so loader parameters beat the file and the first of two elements of
   // one name wins. Empty (or white-space-only) text adds nothing and gives Empty; text that is
-  // not one well-formed document adds nothing and gives Malformed (the parser writes its trace
-  // line). `added`, when given, receives the number of keys added.
-  static Result addSettings(std::string_view text, ParamTable& table, std::size_t* added = nullptr);
+  // not one well-formed document (or nests deeper than the markup limit) adds nothing and gives
+  // Malformed; the reason goes to `why` when given, otherwise the parser writes it as a trace
+  // line. `added`, when given, receives the number of keys added.
+  static Result addSettings(std::string_view text, ParamTable& table, std::size_t* added = nullptr,
+                            std::string* why = nullptr);
 
   // Flag: true only for exactly "1"; "true", "" and any other text are false.
   static bool parseFlag(std::string_view value);
