@@ -313,7 +313,7 @@ bool SaveFolder::isSafeName(std::string_view name) {
   return std::all_of(name.begin(), name.end(), [](char ch) {
     unsigned char c = static_cast<unsigned char>(ch);
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-' ||
-           c == '.';
+           c == '%' || c == '.';
   });
 }
 

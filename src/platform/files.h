@@ -80,7 +80,7 @@ class SaveFolder {
 
   const std::filesystem::path& path() const { return dir_; }
 
-  // Record names: 1 to 200 characters of letters, digits, "_", "-" and "."; not starting with "."
+  // Record names: 1 to 200 characters of letters, digits, "_", "-", "%" and "."; not starting with "."
   // (so "." and ".." are refused, and so are our own temporary files) and holding no "..".
   static bool isSafeName(std::string_view name);
 

@@ -286,6 +286,23 @@ std::string numberToText(double value) {
   return out;
 }
 
+std::string escapeBytes(std::string_view text, bool (*keep)(unsigned char), std::string_view prefix) {
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) {
+    const auto b = static_cast<unsigned char>(c);
+    if (keep(b)) {
+      out.push_back(c);
+      continue;
+    }
+    out += prefix;
+    out.push_back(kHex[b >> 4]);
+    out.push_back(kHex[b & 0xF]);
+  }
+  return out;
+}
+
 std::string percentEscape(std::string_view utf8) {
   static const char kHex[] = "0123456789ABCDEF";
   std::u16string units = toUtf16(utf8);

@@ -62,6 +62,8 @@ double textToNumber(std::string_view text);
 std::string percentEscape(std::string_view utf8);
 // The reverse; malformed escapes are kept as they stand.
 std::string percentUnescape(std::string_view escaped);
+// Every byte for which `keep` is false as `prefix` and two upper-case hexadecimal digits.
+std::string escapeBytes(std::string_view text, bool (*keep)(unsigned char), std::string_view prefix);
 
 // Unicode upper and lower case of a UTF-8 text.
 std::string toUpperCase(std::string_view utf8);

@@ -92,6 +92,24 @@ TEST(GameCommand, AnUnknownRoomIsAnEmptyRoomAndTheChangeCompletes) {
   EXPECT_TRUE(trace.containsSubstring("[RoomDisplay] room \"NoExiste\" has no position \"Nada\"."));
 }
 
+TEST(GameCommand, ARoomIdIsANameAndAPathIsNot) {
+  InAlfa rig;
+  rig.run("<script><cache field=\"Log\" value=\"\"/><game room=\"Baño:Puerta\"/></script>");
+  EXPECT_EQ(rig.roomShown(), "Baño");
+  EXPECT_TRUE(rig.roomReady());
+  EXPECT_EQ(rig.var("Log"), "Alfa:exit,Alfa:cleanup,Baño:enter");
+  auto room = rig.game().getRoom("Baño");
+  ASSERT_NE(room->backgroundLayer(), nullptr);
+  EXPECT_NE(room->getLayer("bañera"), nullptr);
+  // A path: an empty room, one line naming it, and the game goes on.
+  TraceCapture trace(platform::TraceLevel::Warning);
+  rig.run("<script><game room=\"../game/xml/Beta\"/></script>");
+  EXPECT_EQ(rig.roomShown(), "../game/xml/Beta");
+  EXPECT_TRUE(rig.roomReady());
+  EXPECT_EQ(rig.game().getRoom("../game/xml/Beta")->backgroundLayer(), nullptr);
+  EXPECT_TRUE(trace.containsSubstring("[Room] \"../game/xml/Beta\" is not a room file id"));
+}
+
 TEST(RoomCommand, ChangesTheListsAndValuesOfARoom) {
   EXPECT_EQ(control::RoomControl::addEntries("", "lib/a.alb,,lib/b.alb"), "lib/a.alb,lib/b.alb");
   EXPECT_EQ(control::RoomControl::addEntries("lib/a.alb", "lib/a.alb"), "lib/a.alb");

@@ -388,18 +388,39 @@ TEST_P(GameCacheTest, ModelsRebindOnRefreshAndOldViewsNeverCrash) {
   roomView.clearNamespace("");
 }
 
-TEST_P(GameCacheTest, AGameIdThatCannotBeAFileNameStoresNothing) {
-  platform::TraceCapture trace;
-  StoreEvents events(*cache);
-  cache->load("../other");
-  EXPECT_EQ(events.take(), Seen{"cacheReady"});
-  EXPECT_TRUE(trace.containsSubstring("may hold only letters"));
-  EXPECT_EQ(cache->savedGamesList()->size(), 25u);
-  cache->saveData(1, "x");
-  cache->setLanguage("en");
-  EXPECT_EQ(events.take(), Seen{"fileIOError:save:1"});
-  EXPECT_TRUE(fs::is_empty(dir.path()));
-  EXPECT_EQ(cache->language(), Value("en"));
+TEST_P(GameCacheTest, AnyGameIdKeepsItsSettingsAndGamesUnderAnEscapedName) {
+  for (const std::string id : {"mi juego.v2", "../other"}) {
+    GameCache first(factory);
+    first.load(id);
+    ASSERT_TRUE(first.isReady()) << id;
+    first.setLanguage("en");
+    first.saveData(1, "x");
+    const std::string name = "vintrel-" + recordNameOf(id);
+    EXPECT_TRUE(stored(name)) << id;
+    EXPECT_TRUE(stored(name + "-save1")) << id;
+    GameCache again(factory);
+    again.load(id);
+    EXPECT_EQ(again.language(), Value("en")) << id;
+    EXPECT_EQ(record(name)["id"], id);
+  }
+  EXPECT_TRUE(stored("vintrel-mi%20juego%2Ev2"));
+  // Nothing lands outside the save folder.
+  for (const auto& entry : fs::directory_iterator(dir.path()))
+    EXPECT_EQ(entry.path().parent_path(), dir.path());
+  EXPECT_FALSE(fs::exists(dir.path().parent_path() / "other.txt"));
+}
+
+TEST(RecordName, EscapesEveryByteOutsideTheSafeSetAndKeepsSafeNames) {
+  struct Case {
+    std::string id, name;
+  };
+  for (const Case& c : {Case{"ctl-test_2", "ctl-test_2"}, Case{"mi juego.v2", "mi%20juego%2Ev2"},
+                        Case{"a/b", "a%2Fb"}, Case{"50%", "50%25"}, Case{"Baño", "Ba%C3%B1o"},
+                        Case{std::string("a\0b", 3), "a%00b"}, Case{"", ""}}) {
+    EXPECT_EQ(recordNameOf(c.id), c.name) << c.id;
+    EXPECT_TRUE(isValidRecordName(recordNameOf(c.id))) << c.id;
+  }
+  for (const char* bad : {"a b", "a%2", "a%2e", "a%G0", "../x", "%"}) EXPECT_FALSE(isValidRecordName(bad)) << bad;
 }
 
 TEST(GameCacheInstance, TheCurrentStoreIsReplaceable) {

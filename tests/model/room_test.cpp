@@ -350,8 +350,8 @@ TEST_F(RoomTest, UnreadableRoomsAreEmptyAndStillReady) {
                         Case{"Broken", "[Room] xml/Broken.xml could not be read; the room is empty.", true},
                         Case{"Odd", "[Room] xml/Odd.xml: the root element is <global>, not <room>; the room is empty.",
                              true},
+                        Case{"Taller:puerta", "[Room] xml/Taller:puerta.xml could not be read", true},
                         Case{"../Taller", "[Room] \"../Taller\" is not a room file id", false},
-                        Case{"Taller:puerta", "[Room] \"Taller:puerta\" is not a room file id", false},
                         Case{"", "[Room] \"\" is not a room file id", false}}) {
     TraceCapture trace;
     reads.clear();
@@ -368,6 +368,35 @@ TEST_F(RoomTest, UnreadableRoomsAreEmptyAndStillReady) {
     EXPECT_EQ(room->backgroundLayer(), nullptr);
     EXPECT_EQ(room->gridData(), nullptr);
     EXPECT_EQ(room->enterScript(), "_enter");
+  }
+}
+
+TEST_F(RoomTest, RoomIdsAreNamesAndOnlyPathLikeIdsAreRefused) {
+  const std::string file = R"(<room><layers><layer id="_bg" type="background"/><layer id="cofre"/></layers></room>)";
+  for (const std::string id : {"Baño", "Torre.2", "Símbolo1", "con espacio"}) {
+    files["xml/" + id + ".xml"] = file;
+    TraceCapture trace(platform::TraceLevel::Warning);
+    auto room = loaded(id);
+    EXPECT_TRUE(trace.lines().empty()) << id;
+    ASSERT_NE(room->backgroundLayer(), nullptr) << id;
+    EXPECT_EQ(room->numLayers(), 2) << id;
+  }
+  struct Refused {
+    std::string id;
+    std::string shown;
+  };
+  for (const Refused& c : {Refused{"../x", "../x"}, Refused{"a/b", "a/b"}, Refused{"a\\b", "a\\b"},
+                           Refused{std::string("a\0b", 3), "a\\x00b"}, Refused{"a\nb", "a\\x0Ab"},
+                           Refused{"..", ".."}}) {
+    files["xml/" + c.id + ".xml"] = file;
+    reads.clear();
+    TraceCapture trace;
+    auto room = loaded(c.id);
+    ASSERT_EQ(trace.lines().size(), 1u) << c.shown;
+    EXPECT_TRUE(trace.containsSubstring("[Room] \"" + c.shown + "\" is not a room file id")) << c.shown;
+    EXPECT_TRUE(reads.empty()) << c.shown;
+    EXPECT_TRUE(room->isLoaded()) << c.shown;
+    EXPECT_EQ(room->backgroundLayer(), nullptr) << c.shown;
   }
 }
 

@@ -267,7 +267,7 @@ TEST(SaveFolder, RefusesUnsafeNames) {
   }
   EXPECT_EQ(slurp(tmp.path() / "outside.txt"), "keep");
   EXPECT_EQ(rawEntries(saves.path()), (std::vector<std::string>{"ok.txt"}));
-  for (const char* good : {"vintrel-_0123abc.txt", "vintrel-_0123abc-save25.txt", "A_b-c.d"})
+  for (const char* good : {"vintrel-_0123abc.txt", "vintrel-_0123abc-save25.txt", "A_b-c.d", "vintrel-mi%20juego%2Ev2.txt"})
     EXPECT_TRUE(SaveFolder::isSafeName(good)) << good;
 }
 

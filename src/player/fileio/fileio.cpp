@@ -6,6 +6,7 @@
 #include "player/fileio/app_file.h"
 #include "player/fileio/local_store_file.h"
 #include "player/fileio/server_file.h"
+#include "utils/convert.h"
 #include "utils/object_util.h"
 
 namespace vintrel::fileio {
@@ -29,13 +30,23 @@ FileIOEnvironment FileIOEnvironment::defaults() {
   return env;
 }
 
+namespace {
+bool isSafeNameByte(unsigned char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
+}
+bool isUpperHex(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'); }
+}  // namespace
+
 bool isValidRecordName(std::string_view uri) {
-  for (char c : uri) {
-    bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
-    if (!ok) return false;
+  for (std::size_t i = 0; i < uri.size(); ++i) {
+    if (isSafeNameByte(static_cast<unsigned char>(uri[i]))) continue;
+    if (uri[i] != '%' || i + 2 >= uri.size() || !isUpperHex(uri[i + 1]) || !isUpperHex(uri[i + 2])) return false;
+    i += 2;
   }
   return true;
 }
+
+std::string recordNameOf(std::string_view id) { return utils::escapeBytes(id, isSafeNameByte, "%"); }
 
 // ---------------------------------------------------------------------------------------------
 // FileIO

@@ -49,8 +49,13 @@ struct FileIOEnvironment {
   static FileIOEnvironment defaults();
 };
 
-// Record names become file names only when made of letters, digits, "_" and "-".
+// Record names become file names only when made of letters, digits, "_" and "-", and of "%"
+// with two upper-case hexadecimal digits (a byte escaped by recordNameOf).
 bool isValidRecordName(std::string_view uri);
+// The part of a record name that stands for an id (a game id): every byte outside letters,
+// digits, "_" and "-" as "%" and two upper-case hexadecimal digits ("mi juego.v2" is
+// "mi%20juego%2Ev2"); an id of those characters alone stays as it is.
+std::string recordNameOf(std::string_view id);
 
 class FileIOFactory;
 

@@ -100,16 +100,8 @@ void GameCache::load(const std::string& appId) {
   settingsSubs_.clear();
   settingsStore_.reset();
   slotRoot_.clear();
-  if (!isValidRecordName(appId)) {
-    Trace::error("GameCache: the game id \"" + appId +
-                 "\" may hold only letters, digits, \"_\" and \"-\"; no settings or saved games are stored");
-    useDefaultSettings();
-    padGames();
-    ready_ = true;
-    send(ModelEvent::CACHE_READY);
-    return;
-  }
-  const std::string uri = RECORD_PREFIX + appId;
+  // Any game id: the record names escape what cannot stand in a file name.
+  const std::string uri = RECORD_PREFIX + recordNameOf(appId);
   settingsStore_ = makeRecord(uri);
   settingsStore_->setIndex(-1);
   loadingSettings_ = true;

@@ -53,8 +53,7 @@ class GameCache final : public IGameCache {
 
   // Opens and reads the settings record of the game; ends with "cacheReady", also when the
   // record could not be read (the defaults are then kept in memory and the unreadable file is
-  // set aside as "….bad") or when the game id is refused (only letters, digits, "_" and "-"
-  // may stand in a record name; nothing is stored for such a game).
+  // set aside as "….bad"). The record names hold the game id escaped (see recordNameOf).
   void load(const std::string& appId) override;
   // Erases the stored settings record; the record in memory stays in force.
   void reset() override;

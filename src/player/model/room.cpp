@@ -53,7 +53,9 @@ void Room::load() {
   // A read under way ends in the one parse, which sends "modelReady".
   if (_loader) return;
   if (!XMLLoader::isValidFileId(_id)) {
-    Trace::warning("[Room] \"" + _id + "\" is not a room file id (letters, digits, \"_\" and \"-\"); the room is empty.");
+    Trace::warning("[Room] \"" + XMLLoader::printableId(_id) +
+                   "\" is not a room file id (it is empty or holds a path separator, \"..\" or a control "
+                   "character); the room is empty.");
     _onLoaded(false);
     return;
   }

@@ -1,5 +1,6 @@
 #include "player/model/xml_loader.h"
 
+#include <algorithm>
 #include <memory>
 
 #include "platform/files.h"
@@ -47,13 +48,18 @@ void XMLLoader::resetDefaults() {
   SystemParams::allowXMLCache = false;
 }
 
+namespace {
+bool isControl(unsigned char c) { return c < 0x20 || c == 0x7f; }
+bool isRefused(char c) { return c == '/' || c == '\\' || isControl(static_cast<unsigned char>(c)); }
+}  // namespace
+
 bool XMLLoader::isValidFileId(std::string_view id) {
-  if (id.empty()) return false;
-  for (char c : id) {
-    bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
-    if (!ok) return false;
-  }
-  return true;
+  if (id.empty() || id.find("..") != std::string_view::npos) return false;
+  return std::none_of(id.begin(), id.end(), isRefused);
+}
+
+std::string XMLLoader::printableId(std::string_view id) {
+  return utils::escapeBytes(id, [](unsigned char c) { return !isControl(c); }, "\\x");
 }
 
 std::string XMLLoader::pathOf(std::string_view id) { return baseURL() + "xml/" + std::string(id) + ".xml"; }
@@ -86,7 +92,7 @@ void XMLLoader::_read() {
   // The file is local: the query only tells caches apart and is not part of the path.
   const std::string path = pathOf(_id);
   if (!isValidFileId(_id)) {
-    _error = "\"" + _id + "\" is not a data file id";
+    _error = "\"" + printableId(_id) + "\" is not a data file id";
     return;
   }
   std::optional<std::string> text = readGameText(path);

@@ -42,8 +42,12 @@ class XMLLoader : public platform::EventDispatcher {
   // Back to the defaults (tests).
   static void resetDefaults();
 
-  // Letters, digits, "_" and "-", at least one.
+  // The id names a data file in the game's xml folder: any name ("Baño", "Torre.2") but the
+  // empty one and one holding a path separator ("/" or "\\"), "..", a NUL or another control
+  // character. The game folder keeps every path it reads inside itself.
   static bool isValidFileId(std::string_view id);
+  // The id as a trace line shows it: control characters as "\xNN".
+  static std::string printableId(std::string_view id);
   // The game-relative path of a data file.
   static std::string pathOf(std::string_view id);
 
