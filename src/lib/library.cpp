@@ -72,13 +72,8 @@ std::optional<std::string> Library::addXML(const platform::XmlDocPtr& doc, const
 }
 
 void Library::_addClassTo(Store& store, const SymbolClassPtr& cls, const std::string& id) {
-  std::string key = id;
-  if (key.empty()) {
-    // The text form less "[class " and "]": the unqualified class name.
-    std::string form = cls->textForm();
-    key = form.size() >= 8 ? form.substr(7, form.size() - 8) : std::string();
-  }
-  store[key] = cls;
+  // Without an id, the unqualified class name.
+  store.insert_or_assign(id.empty() ? cls->name() : id, cls);
 }
 
 bool Library::runRegistrationList(const std::vector<Registration>& list) {

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <initializer_list>
 #include <set>
+#include <unordered_set>
 
 namespace vintrel::media {
 
@@ -669,7 +670,7 @@ class Parser {
   std::string_view _text;
   Manifest& _m;
   std::vector<size_t> _newlines;
-  std::set<std::string> _classes;
+  std::unordered_set<std::string> _classes;
   int _symbols = 0;
   std::int64_t _frameEntries = 0;
   bool _frameEntriesReported = false;
