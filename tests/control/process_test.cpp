@@ -18,7 +18,9 @@ TEST_F(ControlTest, VocabularyMapsEveryElementToItsHandler) {
       {"cache", "CacheControl"},   {"debug", "DebugControl"},   {"signal", "SignalControl"},
       {"logic", "LogicControl"},   {"method", "MethodControl"}, {"net", "NetControl"},
       {"process", "ProcessControl"}, {"scriptCall", "ScriptControl"}, {"scriptParse", "ScriptParseControl"},
-      {"skip", "SkipControl"},     {"wait", "WaitControl"}, {"dialogue", "DialogueControl"},
+      {"skip", "SkipControl"},     {"wait", "WaitControl"},     {"curtain", "CurtainControl"},
+      {"layer", "LayerControl"},   {"layerBlend", "LayerBlendControl"}, {"layerSprite", "LayerSpriteControl"},
+      {"layerState", "LayerStateControl"}, {"layerTween", "LayerTweenControl"}, {"dialogue", "DialogueControl"},
       {"sound", "SoundControl"}};
   for (std::string_view name : CommandName::ALL) {
     std::string n(name);
@@ -397,11 +399,10 @@ TEST_F(ControlTest, PauseHaltsWaitsAndPlayStartsThemAgainWithTheFullDelay) {
 TEST_F(ControlTest, ARegistryThrownAwayTakesItsProcessesWithIt) {
   auto p = run(R"(<script><wait seconds="1"/><cache field="x" value="1"/></script>)");
   ASSERT_FALSE(p->destroyed());
-  registry.reset();
+  data.reset();
   // The next run's manager starts again at p0; the old process is gone.
-  ServiceFactories f;
-  f.cache = [this] { return std::make_shared<fileio::GameCache>(stores); };
-  registry = std::make_unique<Registry>(f);
+  data = std::make_unique<DataRegistry>(controlFixtures());
+  registry = &data->registry();
   EXPECT_EQ(ProcessManager::current().size(), 0u);
   EXPECT_TRUE(p->destroyed());
   EXPECT_EQ(ProcessManager::current().counter(), 0u);
