@@ -18,7 +18,8 @@ TEST_F(ControlTest, VocabularyMapsEveryElementToItsHandler) {
       {"cache", "CacheControl"},   {"debug", "DebugControl"},   {"signal", "SignalControl"},
       {"logic", "LogicControl"},   {"method", "MethodControl"}, {"net", "NetControl"},
       {"process", "ProcessControl"}, {"scriptCall", "ScriptControl"}, {"scriptParse", "ScriptParseControl"},
-      {"skip", "SkipControl"},     {"wait", "WaitControl"}};
+      {"skip", "SkipControl"},     {"wait", "WaitControl"}, {"dialogue", "DialogueControl"},
+      {"sound", "SoundControl"}};
   for (std::string_view name : CommandName::ALL) {
     std::string n(name);
     if (n == "script" || n == "sequence") {
@@ -39,10 +40,9 @@ TEST_F(ControlTest, VocabularyMapsEveryElementToItsHandler) {
 
 TEST_F(ControlTest, UnbuiltHandlersCompleteAtOnceWithAWarningNamingTheElement) {
   platform::TraceCapture trace(platform::TraceLevel::Warning);
-  auto p = run(R"(<script><dialogue play="*"/><menu display="show"/><cache field="after" value="1"/></script>)");
+  auto p = run(R"(<script><menu display="show"/><cache field="after" value="1"/></script>)");
   EXPECT_TRUE(p->destroyed());
   EXPECT_EQ(var("after"), "1");
-  EXPECT_TRUE(trace.contains("[DialogueControl] the \"dialogue\" command is not built yet; it completes at once."));
   EXPECT_TRUE(trace.contains("[MenuControl] the \"menu\" command is not built yet; it completes at once."));
 }
 

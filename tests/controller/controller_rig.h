@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -119,6 +120,8 @@ class Rig {
     bool brokenSaves = false;
     // A game folder elsewhere (in place of the fixture named by game).
     std::filesystem::path gameDir;
+    // The sound service (the least one when empty).
+    std::function<std::shared_ptr<core::IGameSound>()> sound;
   };
 
   explicit Rig(Options options) : options_(std::move(options)) {
@@ -141,7 +144,7 @@ class Rig {
       return library;
     };
     f.controller = [] { return control::GameController::create(); };
-    f.sound = [] { return std::make_shared<core::LeastGameSound>(); };
+    f.sound = options_.sound ? options_.sound : [] { return std::make_shared<core::LeastGameSound>(); };
     f.debug = [] { return std::make_shared<core::LeastGameDebugger>(); };
     registry_ = std::make_unique<Registry>(f);
 

@@ -471,6 +471,10 @@ TEST(GameController, ScriptEventsAndDialogues) {
   auto sub = stage.subscribe(control::GameController::DIALOGUE_COMPLETE, [&](platform::Event&) { ++done; });
   rig.controller().playDialogue(platform::parseMarkupRoot(
       "<x><dia puppet=\"_avatar\"><es>Uno</es></dia><dia puppet=\"_avatar\"><es>Dos</es></dia></x>"));
+  // Two timed lines of 550 ms with a pause of 400 ms between them.
+  rig.frames(55);
+  EXPECT_EQ(done, 0);
+  rig.frames(10);
   EXPECT_EQ(done, 1);
   rig.controller().playDialogue(platform::parseMarkupRoot("<x><dia puppet=\"_avatar\"/></x>"));
   EXPECT_EQ(done, 1);

@@ -2,6 +2,9 @@
 // Small asset libraries packed through the library code, and the pieces they hold.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -18,6 +21,12 @@ inline std::string wavBytes(double ms = 60, double hz = 440) {
   auto buf = platform::SoundBuffer::tone(hz, ms, 8000);
   auto bytes = platform::encodeSound(*buf, platform::SoundFileFormat::Wav);
   return std::string(bytes.begin(), bytes.end());
+}
+
+// A file of the test fixtures, whole.
+inline std::string fixtureFile(const std::string& path) {
+  std::ifstream in(std::string(VINTREL_FIXTURES) + "/" + path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 inline std::string pngBytes(int w = 4, int h = 3, std::uint32_t argb = 0xFF336699) {
@@ -65,5 +74,18 @@ class MediaTempDir {
  private:
   std::filesystem::path _path;
 };
+
+// Runs one of the built programs (vintrel-alb, vintrel-gen-libs) with the arguments; its exit
+// status and what it printed on both streams.
+inline std::pair<int, std::string> runBuiltTool(const std::string& tool, const std::string& args) {
+  std::string cmd = std::string(VINTREL_BINARY_DIR) + "/" + tool + " " + args + " 2>&1";
+  FILE* p = ::popen(cmd.c_str(), "r");
+  if (!p) return {-1, ""};
+  std::string out;
+  char buf[512];
+  while (size_t n = std::fread(buf, 1, sizeof buf, p)) out.append(buf, n);
+  int status = ::pclose(p);
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
+}
 
 }  // namespace vintrel::testing

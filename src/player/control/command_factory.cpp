@@ -8,10 +8,12 @@
 #include "platform/trace.h"
 #include "player/control/command.h"
 #include "player/control/command_name.h"
+#include "player/control/dialogue_control.h"
 #include "player/control/flow_controls.h"
 #include "player/control/handler_pool.h"
 #include "player/control/logic_controls.h"
 #include "player/control/process.h"
+#include "player/control/sound_control.h"
 #include "player/control/unbuilt_control.h"
 #include "player/core/igame_debugger.h"
 #include "player/registry.h"
@@ -55,7 +57,7 @@ Table defaultTable() {
   t[N::CURTAIN] = unbuilt("CurtainControl");
   t[N::DATA] = unbuilt("DataControl");
   t[N::DEBUG] = built<DebugControl>("DebugControl");
-  t[N::DIALOGUE] = unbuilt("DialogueControl");
+  t[N::DIALOGUE] = built<DialogueControl>("DialogueControl");
   t[N::SIGNAL] = built<SignalControl>("SignalControl");
   t[N::GAME] = unbuilt("GameControl");
   t[N::KEYBOARD] = unbuilt("KeyboardControl");
@@ -78,7 +80,7 @@ Table defaultTable() {
   t[N::SCRIPT_PARSE] = built<ScriptParseControl>("ScriptParseControl");
   t[N::SCROLL] = unbuilt("ScrollControl");
   t[N::SKIP] = built<SkipControl>("SkipControl");
-  t[N::SOUND] = unbuilt("SoundControl");
+  t[N::SOUND] = built<SoundControl>("SoundControl");
   t[N::TREE] = unbuilt("TreeControl");
   t[N::UI] = unbuilt("UIControl");
   t[N::WAIT] = built<WaitControl>("WaitControl");

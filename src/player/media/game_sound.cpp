@@ -11,6 +11,7 @@
 #include "player/media/game_sound_volumes.h"
 #include "player/model/game_model.h"
 #include "sound/sound_object_event.h"
+#include "sound/sound_platform.h"
 
 namespace vintrel::media {
 
@@ -262,6 +263,14 @@ void GameSound::_onSoundPlayed(const std::shared_ptr<SoundChild>& child) {
       child->destroy();
     });
   }
+}
+
+void GameSound::stopAll() {
+  if (platform::SoundBackend* backend = sound::SoundPlatform::current().backend) backend->stopAll();
+  if (_destroyed) return;
+  std::shared_ptr<platform::EventDispatcher> keep = shared_from_this();
+  for (const auto& group : {_voices, _effects})
+    for (const auto& child : group->getChildList()) _onSoundPlayed(child);
 }
 
 void GameSound::destroy() {

@@ -75,6 +75,9 @@ class GameSound final : public core::IGameSound {
 
   // Stops following the volumes and destroys both channels and both groups with their children.
   void destroy();
+  // Every sound the mixer plays stops at once; the voices and effects it cuts end as ended sounds
+  // ("complete" on each, then each leaves its group), so whoever waits on one goes on.
+  void stopAll();
 
   // --- beside the interface
   bool isPlaying() const { return _playing; }
