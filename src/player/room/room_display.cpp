@@ -21,6 +21,7 @@
 #include "player/room/grid_activity.h"
 #include "player/room/layer_constants.h"
 #include "player/room/plane_layer.h"
+#include "player/room/puppet_layer.h"
 #include "player/room/room_layer_display.h"
 
 namespace vintrel::room {
@@ -177,6 +178,23 @@ void RoomDisplay::_initRoom() {
   std::shared_ptr<model::Position> position = _startAt.empty() ? nullptr : _model->getPosition(_startAt);
   if (!_startAt.empty() && !position)
     Trace::debug("[RoomDisplay] room " + inQuotes(_roomId()) + " has no position " + inQuotes(_startAt) + ".");
+
+  _avatar = dynamic_cast<AvatarLayer*>(layerDisplay(LayerInstanceName::AVATAR));
+  if (_avatar && position) {
+    std::shared_ptr<model::RoomLayer> layer = _avatar->model();
+    if (layer && layer->layerState()) {
+      const bool saved = layer->redrawEnabled;
+      layer->redrawEnabled = false;
+      layer->layerState()->setX(position->x());
+      layer->layerState()->setY(position->y());
+      layer->layerState()->setTurnView(position->turnView());
+      layer->redrawEnabled = saved;
+    }
+    _avatar->redraw();
+    _avatar->setRestState(position->turnView());
+    _avatar->applyGridFilter(position->filter());
+    if (destroyed()) return;
+  }
 
   if (_avatar) _bg->centerOnRect(_avatar->getRect(this));
   else if (position) _bg->centerOnPoint(position->point());

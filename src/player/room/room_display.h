@@ -36,6 +36,7 @@ class Room;
 
 namespace vintrel::room {
 
+class AvatarLayer;
 class BackgroundLayer;
 class FloatContainer;
 class RoomLayerDisplay;
@@ -55,7 +56,7 @@ class RoomDisplay : public core::VPSprite, public core::IRoomDisplay {
 
   const std::shared_ptr<model::Room>& model() const { return _model; }
   BackgroundLayer* background() const { return _bg.get(); }
-  RoomLayerDisplay* avatar() const { return _avatar; }
+  AvatarLayer* avatar() const { return _avatar; }
   bool hasAvatar() const { return _avatar != nullptr; }
   bool isOverlay() const { return _overlay; }
   bool loaded() const { return _loaded; }
@@ -90,7 +91,7 @@ class RoomDisplay : public core::VPSprite, public core::IRoomDisplay {
 
   std::shared_ptr<model::Room> _model;
   std::shared_ptr<BackgroundLayer> _bg;
-  RoomLayerDisplay* _avatar = nullptr;
+  AvatarLayer* _avatar = nullptr;
   std::shared_ptr<FloatContainer> _floats;
   std::map<std::string, std::shared_ptr<RoomLayerDisplay>> _layers;
   std::map<std::string, core::IPuppetDisplay*> _puppets;

@@ -15,6 +15,7 @@
 #include "player/room/background_layer.h"
 #include "player/room/layer_constants.h"
 #include "player/room/plane_layer.h"
+#include "player/room/puppet_layer.h"
 #include "utils/convert.h"
 #include "utils/display_util.h"
 
@@ -51,6 +52,8 @@ std::shared_ptr<RoomLayerDisplay> RoomLayerDisplay::create(const std::shared_ptr
   const std::string& type = model ? model->type() : kEmpty;
   if (type == LayerType::PLANE) return make<PlaneLayer>(model, room, false);
   if (type == LayerType::BACKGROUND) return make<BackgroundLayer>(model, room);
+  if (type == LayerType::AVATAR) return make<AvatarLayer>(model, room);
+  if (type == LayerType::PUPPET) return make<PuppetLayer>(model, room);
   return make<RoomLayerDisplay>(model, room);
 }
 

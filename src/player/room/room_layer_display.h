@@ -13,8 +13,8 @@
 // else by the image's label, else frame 1, moved by the frame offset, clamped to the clip and
 // stopped there. A bitmap-cached image has every clip inside it stopped.
 //
-// Kinds are made by type through create(): "background" and "plane" have their own classes; the
-// layers that walk and talk ("puppet", "avatar") and every other type are plain layer displays.
+// Kinds are made by type through create(): "background", "plane", "puppet" and "avatar" have
+// their own classes; every other type is a plain layer display.
 #include <map>
 #include <memory>
 #include <string>
