@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <regex>
 #include <set>
 
@@ -52,16 +53,21 @@ struct GeneratedLibraries : ::testing::Test {
     lib->setGameFolder(folder);
     lib->setFrameLoop(nullptr);
     lib->setEventRoot([] { return nullptr; });
+    if (loadsInSetUp)
+      load("lib/corbisk.alb,lib/UILayer.alb,lib/ObjetosEp1.alb,lib/Dulce.alb,lib/MusicEp1.alb,lib/MusicEp1B.alb,"
+           "lib/ui.alb,lib/menu.alb,lib/SoundsEp1.alb,lib/SoundsEp1b.alb,lib/Barra.alb,lib/AltoTorre.alb,"
+           "lib/MuerteTorre.alb,Pellimor.alb");
+  }
+  // One load of a list to its completion event.
+  void load(const std::string& list) {
     platform::TraceCapture quiet;
     bool done = false;
     std::string name = lib->getUniqueLoaderName();
     lib->addLoadListener(name, events::LibraryEvent::COMPLETE, [&](platform::Event&) { done = true; });
-    lib->load(name,
-              "lib/corbisk.alb,lib/UILayer.alb,lib/ObjetosEp1.alb,lib/Dulce.alb,lib/MusicEp1.alb,lib/MusicEp1B.alb,"
-              "lib/ui.alb,lib/menu.alb,lib/SoundsEp1.alb,lib/SoundsEp1b.alb,lib/Barra.alb,lib/AltoTorre.alb,"
-              "lib/MuerteTorre.alb,Pellimor.alb");
-    ASSERT_TRUE(done);
+    lib->load(name, list);
+    ASSERT_TRUE(done) << list;
   }
+  bool loadsInSetUp = true;
   void TearDown() override {
     lib.reset();
     GameLibrary::resetInstance();
@@ -157,28 +163,30 @@ TEST_F(GeneratedLibraries, TheGameFileCarriesTheGradient) {
 }
 
 TEST_F(GeneratedLibraries, EveryAddressOfTheGamesDataResolves) {
-  // The library addresses the bundled game's data files name, each to a clip or a sound (voice
-  // addresses are the voice libraries' own test). Three layer
-  // assets of the original rooms name symbols their libraries never registered; they stay empty.
+  // The library addresses the bundled game's data files name, each to a clip or a sound once the
+  // libraries they name are loaded (voice addresses are the voice libraries' own test). Three
+  // layer assets of the original rooms name symbols their libraries never registered; they stay
+  // empty.
   const std::set<std::string> unregistered = {"lib/Barra.alb:Barra", "lib/Encrucijada.alb:PiedraFondo",
                                               "lib/Porkir.alb:TablaPinchos"};
   std::filesystem::path xmlDir = std::string(VINTREL_FIXTURES) + "/../../game/xml";
   if (!std::filesystem::exists(xmlDir)) GTEST_SKIP() << "no game data";
   const std::regex address(R"((lib/[A-Za-z0-9_]+\.alb):([A-Za-z0-9_]+))");
-  int checked = 0;
+  std::vector<std::pair<std::string, std::string>> found;  // address, file
+  std::string list;
   for (const auto& entry : std::filesystem::directory_iterator(xmlDir)) {
     if (entry.path().extension() != ".xml") continue;
     std::ifstream in(entry.path());
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     for (std::sregex_iterator it(text.begin(), text.end(), address), end; it != end; ++it) {
-      std::string a = (*it)[0];
-      if (unregistered.count(a)) continue;
-      ++checked;
-      EXPECT_TRUE(lib->getClipByAddress(a) || lib->getSoundByAddress(a))
-          << a << " (" << entry.path().filename().string() << ")";
+      if (unregistered.count((*it)[0])) continue;
+      found.emplace_back((*it)[0], entry.path().filename().string());
+      list += std::string((*it)[1]) + ",";
     }
   }
-  EXPECT_GT(checked, 0);
+  ASSERT_FALSE(found.empty());
+  load(list);
+  for (const auto& [a, file] : found) EXPECT_TRUE(lib->getClipByAddress(a) || lib->getSoundByAddress(a)) << a << " (" << file << ")";
 }
 
 TEST_F(GeneratedLibraries, ItemPicturesCarryTheFramesTheirItemsName) {
@@ -199,4 +207,104 @@ TEST_F(GeneratedLibraries, ItemPicturesCarryTheFramesTheirItemsName) {
     ++checked;
   }
   EXPECT_GT(checked, 0);
+}
+
+namespace {
+
+// The Parts' edge cases, each on a fresh library service that loads only what the case names.
+struct GeneratedLibraryEdges : GeneratedLibraries {
+  GeneratedLibraryEdges() { loadsInSetUp = false; }
+  // A new service on the same folder.
+  void fresh() {
+    TearDown();
+    SetUp();
+  }
+
+  // The samples of a sound, to tell two definitions apart.
+  static std::vector<float> samples(const platform::SoundBuffer::Ptr& s) {
+    std::vector<float> v;
+    if (s)
+      for (std::int64_t i = 0; i < s->frames(); ++i) v.push_back(s->sample(i, 0));
+    return v;
+  }
+};
+
+}  // namespace
+
+TEST_F(GeneratedLibraryEdges, OddSpellingsAndKeys) {
+  load("lib/SoundsEp1b.alb,lib/MusicEp1B.alb,lib/celda.alb,lib/Justa.alb,lib/AltarIglesia.alb,lib/corbisk.alb");
+  auto names = lib->getSoundContents("lib/SoundsEp1b.alb");
+  EXPECT_EQ(std::count(names->begin(), names->end(), "ResoplarTruenoSound"), 1);
+  struct Case {
+    const char* address;
+    bool clip, found;
+  };
+  for (const Case& c : {Case{"lib/MusicEp1B.alb:BardoSound", false, true}, Case{"lib/MusicEp1b.alb:BardoSound", false, false},
+                        Case{"lib/celda.alb:FondoCelda", true, true}, Case{"lib/Celda.alb:FondoCelda", true, false},
+                        Case{"lib/Justa.alb:PrimerPlanoJusta", true, true}, Case{"lib/Justa.alb:PrimerPlanoJusta", false, false},
+                        Case{"lib/Justa.alb:GolpeSound", false, true}, Case{"lib/Justa.alb:GolpeSound", true, false},
+                        Case{"lib/AltarIglesia.alb:DialogoConfesion89", false, true},
+                        Case{"lib/AltarIglesia.alb:GameCache", true, false}}) {
+    bool got = c.clip ? lib->getClipByAddress(c.address) != nullptr : lib->getSoundByAddress(c.address) != nullptr;
+    EXPECT_EQ(got, c.found) << c.address << (c.clip ? " as a clip" : " as a sound");
+  }
+  auto clips = lib->getClipContents("lib/AltarIglesia.alb");
+  auto sounds = lib->getSoundContents("lib/AltarIglesia.alb");
+  EXPECT_EQ(clips->size(), 8u);
+  ASSERT_EQ(sounds->size(), 90u);
+  EXPECT_EQ(std::vector<std::string>(sounds->begin(), sounds->begin() + 4),
+            (std::vector<std::string>{"DialogoConfesion0", "DialogoConfesion1", "DialogoConfesion10", "DialogoConfesion11"}));
+  auto a = lib->getClipByAddress("lib/corbisk.alb:Corbisk"), b = lib->getClipByAddress("lib/corbisk.alb:Corbisk");
+  EXPECT_TRUE(a && b && a != b);
+}
+
+TEST_F(GeneratedLibraryEdges, TheEffectLibraryLoadedFirstSuppliesGalopeSound) {
+  // Each file's own definition, from a service that loads it alone.
+  std::map<std::string, std::vector<float>> own;
+  for (const char* file : {"lib/SoundsEp1.alb", "lib/SoundsEp1b.alb"}) {
+    fresh();
+    load(file);
+    own[file] = samples(lib->getSoundByAddress(std::string(file) + ":GalopeSound"));
+    ASSERT_FALSE(own[file].empty()) << file;
+  }
+  EXPECT_NE(own["lib/SoundsEp1.alb"], own["lib/SoundsEp1b.alb"]);
+  for (const auto& [first, second] : {std::pair{"lib/SoundsEp1.alb", "lib/SoundsEp1b.alb"},
+                                      std::pair{"lib/SoundsEp1b.alb", "lib/SoundsEp1.alb"}}) {
+    fresh();
+    load(first);
+    load(second);
+    for (const char* file : {first, second})
+      EXPECT_EQ(samples(lib->getSoundByAddress(std::string(file) + ":GalopeSound")), own[first]) << first << " first, " << file;
+  }
+}
+
+TEST_F(GeneratedLibraryEdges, TraceLinesFollowEachLibrarysWording) {
+  auto linesOf = [&](const std::string& file) {
+    platform::TraceCapture capture;
+    bool done = false;
+    std::string name = lib->getUniqueLoaderName();
+    lib->addLoadListener(name, events::LibraryEvent::COMPLETE, [&](platform::Event&) { done = true; });
+    lib->load(name, file);
+    EXPECT_TRUE(done) << file;
+    std::vector<std::string> out;
+    for (const auto& t : capture.texts())
+      if (t.find(" id: ") != std::string::npos) out.push_back(t);
+    return out;
+  };
+  auto antojo = linesOf("lib/Antojo.alb");
+  EXPECT_EQ(antojo, (std::vector<std::string>{"Codigo en library pasillo: [class FondoAntojo] id: ",
+                                              "Codigo en library pasillo: [class AntojoPuppet] id: "}));
+  EXPECT_TRUE(linesOf("lib/Chimenea.alb").empty());
+  EXPECT_EQ(linesOf("lib/Barra.alb").front(), "Codigo en proyecto: [class DulcePuppet] id: ");
+  auto justa = linesOf("lib/Justa.alb");
+  ASSERT_EQ(justa.size(), 18u);
+  auto clip = [](const char* n) { return std::string("A ver si veo algo: class: [class ") + n + "] id: "; };
+  auto sound = [](const char* n) { return std::string("Esto es un sonido: [class ") + n + "] id: "; };
+  EXPECT_EQ(justa[0], clip("CorbiskJustaPuppet"));
+  EXPECT_EQ(justa[1], clip("CubertainJustaPuppet"));
+  EXPECT_EQ(justa[2], sound("JustaSound1"));
+  EXPECT_EQ(justa[11], sound("GolpeSound"));
+  EXPECT_EQ(justa[12], clip("CubertainVuelaPuppet"));
+  EXPECT_EQ(justa[14], sound("CorbiskFinSound"));
+  EXPECT_EQ(justa[17], clip("PrimerPlanoJusta"));
 }

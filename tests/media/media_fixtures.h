@@ -2,6 +2,9 @@
 // Small asset libraries packed through the library code, and the pieces they hold.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -65,5 +68,18 @@ class MediaTempDir {
  private:
   std::filesystem::path _path;
 };
+
+// Runs one of the built programs (vintrel-alb, vintrel-gen-libs) with the arguments; its exit
+// status and what it printed on both streams.
+inline std::pair<int, std::string> runBuiltTool(const std::string& tool, const std::string& args) {
+  std::string cmd = std::string(VINTREL_BINARY_DIR) + "/" + tool + " " + args + " 2>&1";
+  FILE* p = ::popen(cmd.c_str(), "r");
+  if (!p) return {-1, ""};
+  std::string out;
+  char buf[512];
+  while (size_t n = std::fread(buf, 1, sizeof buf, p)) out.append(buf, n);
+  int status = ::pclose(p);
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
+}
 
 }  // namespace vintrel::testing

@@ -1,9 +1,7 @@
 // The author tool's check and listing, and the tool itself on a good and a damaged file.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <filesystem>
-#include <sys/wait.h>
 
 #include "media/media_fixtures.h"
 #include "player/media/library_check.h"
@@ -32,17 +30,7 @@ std::string damagedLibrary() {
                 {{"snd/g.wav", wavBytes()}, {"snd/s.wav", "RIFF....WAVEjunk"}});
 }
 
-// Runs the built tool; the exit status and what it printed.
-std::pair<int, std::string> runTool(const std::string& args) {
-  std::string cmd = std::string(VINTREL_BINARY_DIR) + "/vintrel-alb " + args + " 2>&1";
-  FILE* p = ::popen(cmd.c_str(), "r");
-  if (!p) return {-1, ""};
-  std::string out;
-  char buf[512];
-  while (size_t n = std::fread(buf, 1, sizeof buf, p)) out.append(buf, n);
-  int status = ::pclose(p);
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
-}
+std::pair<int, std::string> runTool(const std::string& args) { return runBuiltTool("vintrel-alb", args); }
 
 }  // namespace
 

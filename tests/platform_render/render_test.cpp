@@ -647,6 +647,21 @@ TEST(RenderBounds, StrokesCurvesUnderRotationAndNegativeScale) {
   EXPECT_EQ(rr.getPixel32(150, 220), 0xFF000000u);  // no fill
 }
 
+TEST(RenderBounds, ManyFilledAndStrokedShapesInOneDrawing) {
+  // Each fill followed by a line style makes a stroke item on the first segment; many of them in
+  // one drawing grow the item list while a segment is being added.
+  auto s = Shape::create();
+  for (int i = 0; i < 40; ++i) {
+    s->graphics().beginFill(0x336699);
+    s->graphics().lineStyle(2, 0x000000);
+    s->graphics().drawRoundRect(i * 10, 0, 8, 8, 4);
+    s->graphics().endFill();
+  }
+  Rect b = s->graphics().bounds();
+  EXPECT_DOUBLE_EQ(b.x, -1);
+  EXPECT_DOUBLE_EQ(b.right(), 399);
+}
+
 // ---------------------------------------------------------------------------- bitmaps and PNG
 
 TEST(RenderPng, UndecodableImagesGiveAnEmptyBitmapAndATraceLine) {

@@ -135,8 +135,9 @@ std::vector<std::string> checkLibrary(const std::string& bytes, const std::strin
     std::set<std::string> decoded;
     for (const auto& s : m.sounds)
       if (decoded.insert(s.file).second) o.content->sound(s.file, s.className);
-    // Every clip must build.
+    // Every clip must build; a file's copy of a player class is kept without effect.
     for (const auto& c : m.clips) {
+      if (SymbolSpace::isPlayerName(c.className)) continue;
       auto cls = space->find(c.className);
       if (!cls || !cls->instantiate().clip) add(prefix + where(c.line) + "the clip " + c.className + " cannot be built");
     }
