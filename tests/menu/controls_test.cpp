@@ -1,6 +1,7 @@
 // The menu file's control symbols with the kit's behaviours, driven by pointer input.
 #include "events/vintrel_menu_event.h"
 #include "menu/controls/menu_controls.h"
+#include "menu/ui/menu_background.h"
 #include "menu_fixture.h"
 
 using namespace vintrel;
@@ -209,6 +210,40 @@ TEST_F(Controls, LanguageButtonsAreButtonsAndHeadersLetPressesThrough) {
   EXPECT_EQ(header->label(), "Load Game");
   press(640, 415);
   EXPECT_EQ(presses.count, 1);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Controls, TheBackgroundWiresItsLinksOnItsFirstFrameAndOpensNothingHeadless) {
+  auto bg = place<menu::Fondo_2>("Fondo_2");
+  ASSERT_TRUE(bg);
+  frames(1);
+  platform::TraceCapture trace;
+  auto link = bg->getChildByName("link_1");
+  ASSERT_TRUE(link);
+  auto at = link->localToGlobal({24, 24});
+  press(at.x, at.y);
+  release(at.x, at.y);
+  EXPECT_TRUE(trace.containsSubstring("[Fondo_2] link 1: no address")) << "the bundled settings are not loaded here";
+  trace.clear();
+  struct Case {
+    int index;
+    const char* links;
+    const char* line;
+  } cases[] = {
+      {0, "https://a.example/one, https://b.example/two", "[Fondo_2] link 0: headless, \"https://a.example/one\" not opened."},
+      {1, "https://a.example/one, https://b.example/two", "[Fondo_2] link 1: headless, \"https://b.example/two\" not opened."},
+      {2, "https://a.example/one", "[Fondo_2] link 2: no address in \"menuLinks\"; nothing opened."},
+      {0, "http://a.example/", "[Fondo_2] link 0: only https addresses are opened; \"http://a.example/\" refused."},
+      {0, "file:///etc/passwd", "[Fondo_2] link 0: only https addresses are opened; \"file:///etc/passwd\" refused."},
+  };
+  for (const auto& c : cases) {
+    trace.clear();
+    menu::Fondo_2::openLink(c.index, c.links);
+    EXPECT_TRUE(trace.contains(c.line)) << c.links;
+  }
 }
 
 }  // namespace

@@ -30,14 +30,14 @@ void Fondo_2::wireLinks() {
     auto button = getChildByName("link_" + std::to_string(i));
     if (!button) continue;
     if (auto sprite = std::dynamic_pointer_cast<platform::Sprite>(button)) sprite->setButtonMode(true);
-    button->on(platform::MouseEvent::CLICK, [i](platform::Event&) { openLink(i); });
+    button->on(platform::MouseEvent::CLICK,
+               [i](platform::Event&) { openLink(i, system::GameSystem::getInstance()->getParam(LINKS_KEY)); });
   }
 }
 
-void Fondo_2::openLink(int index) {
+void Fondo_2::openLink(int index, const std::string& all) {
   const std::string what = "[Fondo_2] link " + std::to_string(index);
   std::vector<std::string> links;
-  std::string all = system::GameSystem::getInstance()->getParam(LINKS_KEY);
   for (std::size_t start = 0; start <= all.size();) {
     auto comma = all.find(',', start);
     if (comma == std::string::npos) comma = all.size();

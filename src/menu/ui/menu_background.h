@@ -15,8 +15,9 @@ class Fondo_2 final : public platform::MovieClip {
   static constexpr int LINK_COUNT = 3;
 
   explicit Fondo_2(platform::TimelinePtr timeline);
-  // Opens link i (0 to 2); what a press on link_i does.
-  static void openLink(int index);
+  // Opens address i (from 0) of a comma-separated list; a click on link_i opens address i of
+  // the settings key.
+  static void openLink(int index, const std::string& links);
 
  private:
   void wireLinks();

@@ -246,13 +246,10 @@ void ScrollBar::endPress() {
 
 // ------------------------------------------------------------------ pane
 
-ScrollPane::ScrollPane(UIStylePtr style) : clip_(platform::Shape::create()) {
+ScrollPane::ScrollPane(UIStylePtr style) : clip_(platform::Sprite::create()) {
   if (!style) style = std::make_shared<UIStyle>();
   bar_ = std::make_shared<ScrollBar>(style);
   barListener_ = bar_->on(CHANGE, [this](platform::Event&) { update(); });
-  // The clip shape is a plain drawing above the content: the pane takes no presses itself, so
-  // they reach the content and the bar.
-  setMouseEnabled(false);
   addChild(clip_);
   addChild(bar_);
   setStyle(std::move(style));
@@ -267,7 +264,7 @@ void ScrollPane::destroy() {
     bar_->removeEventListener(barListener_);
     bar_->destroy();
   }
-  if (content_) content_->setMask(nullptr);
+  if (content_ && clip_) clip_->removeChild(content_.get());
   content_.reset();
   bar_.reset();
   clip_.reset();
@@ -283,15 +280,13 @@ void ScrollPane::setContent(platform::DisplayObjectPtr content) {
   if (!content || destroyed()) return;
   content_ = std::move(content);
   content_->setPosition(0, 0);
-  content_->setMask(clip_);
-  addChildAt(content_, 0);
+  clip_->addChild(content_);
   draw();
 }
 
 void ScrollPane::clear() {
   if (!content_) return;
-  if (content_->parent() == this) removeChild(content_.get());
-  content_->setMask(nullptr);
+  if (content_->parent() == clip_.get()) clip_->removeChild(content_.get());
   content_.reset();
   draw();
 }
@@ -322,13 +317,7 @@ void ScrollPane::_redraw() {
     bar_->configure(height_, 0, 0);
   }
   frameWidth_ = bar_->visible() ? bar_->x() : width_;
-  // The platform's masks keep what the mask draws by its alpha, so the frame is filled opaque;
-  // a mask is never drawn itself.
-  auto& g = clip_->graphics();
-  g.clear();
-  g.beginFill(0x000000, 1);
-  g.drawRect(0, 0, frameWidth_, height_);
-  g.endFill();
+  clip_->setScrollRect(platform::Rect{0, 0, frameWidth_, height_});
 }
 
 void ScrollPane::update() {

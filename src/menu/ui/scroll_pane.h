@@ -96,7 +96,7 @@ class ScrollPane : public UIComponent {
   void setStyle(UIStylePtr style) override;
 
   const platform::DisplayObjectPtr& content() const { return content_; }
-  // Clears, then shows the object at (0, 0), clipped, beneath the pane's other children.
+  // Clears, then shows the object at (0, 0), clipped to the frame, beneath the bar.
   void setContent(platform::DisplayObjectPtr content);
   void clear();
   // The content back to y 0.
@@ -116,7 +116,9 @@ class ScrollPane : public UIComponent {
   void _redraw() override;
 
  private:
-  std::shared_ptr<platform::Shape> clip_;
+  // The visible frame: a holder at (0, 0) whose scroll rectangle clips the content (cheaper to
+  // draw than a mask, and it takes no presses of its own).
+  std::shared_ptr<platform::Sprite> clip_;
   platform::DisplayObjectPtr content_;
   std::shared_ptr<ScrollBar> bar_;
   platform::ListenerId barListener_ = 0;
