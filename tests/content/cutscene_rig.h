@@ -4,7 +4,7 @@
 // a cue file the test writes; the real controller, game-state store, library and sound services
 // (virtual sound back end), a tween engine on the frame loop, and a seeded random source. The
 // symbol sits in a display socket on the stage, as a room layer's image does; every script event
-// that reaches the stage and every voice step is logged with its time.
+// that passes the socket and every voice step is logged with its time.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -79,9 +79,6 @@ class CutsceneRig {
     for (int i = 0; i < 5 && !lib->hasLibrary("lib/AltarIglesia.alb"); ++i) runtime_->step();
     EXPECT_TRUE(lib->hasLibrary("lib/AltarIglesia.alb"));
     if (!status.empty()) controller().setCacheVar("EntrarIglesia", status);
-    runtime_->stage().on(events::VintrelEvent::SCRIPT, [this](platform::Event& e) {
-      if (auto* ve = e.as<events::VintrelEvent>(); ve && ve->script()) log.push_back({now(), describe(ve->script())});
-    });
   }
   ~CutsceneRig() {
     runtime_->stage().removeChildren();
@@ -101,6 +98,10 @@ class CutsceneRig {
     symbol = std::dynamic_pointer_cast<content::DialogoConfesion>(clip);
     EXPECT_TRUE(symbol);
     socket = std::make_shared<core::VPSprite>();
+    // Logged on the way up, before the controller on the stage runs (and may rewrite) the script.
+    socket->on(events::VintrelEvent::SCRIPT, [this](platform::Event& e) {
+      if (auto* ve = e.as<events::VintrelEvent>(); ve && ve->script()) log.push_back({now(), describe(ve->script())});
+    });
     socket->addChild(symbol);
     runtime_->stage().addChild(socket);
     return symbol;
