@@ -1,6 +1,7 @@
 #pragma once
-// Time sources. The frame loop, timers, tweens, sound playheads and web timeouts all read one
-// Clock. Tests use ManualClock and step frames; nothing sleeps.
+// Time sources. The frame loop, timers, tweens and sound playheads all read one Clock; web
+// timeouts read the monotonic wall clock of the run (a ManualClock in their own tests). Tests use
+// ManualClock and step frames; nothing sleeps.
 #include <cstdint>
 #include <memory>
 #include <random>

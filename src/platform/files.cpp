@@ -150,7 +150,8 @@ std::optional<Buffer> readHostFile(const fs::path& file, std::uint64_t maxBytes,
   int fd = openNonBlocking(file.c_str(), true);
   if (fd < 0) {
     int err = errno;
-    error = {err == ENOENT || err == ENOTDIR ? FileReadError::Missing : FileReadError::Unreadable, errnoText(err)};
+    if (err == ENOENT || err == ENOTDIR) error = {FileReadError::Missing, "no such file"};
+    else error = {FileReadError::Unreadable, errnoText(err)};
     return std::nullopt;
   }
   return readFd<Buffer>(fd, maxBytes, error);

@@ -30,7 +30,7 @@ std::optional<std::string> resolveGamePath(std::string_view requesterPath, std::
 struct FileReadError {
   enum Kind { None, Missing, NotRegular, TooLarge, Unreadable };
   Kind kind = None;
-  std::string text;  // "not a regular file", "larger than N bytes", the system's error text
+  std::string text;  // "no such file", "not a regular file", "larger than N bytes", the system's text
 };
 
 // The whole content of a regular file given by its host path, read without ever blocking: the

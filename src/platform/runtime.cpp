@@ -56,7 +56,10 @@ Runtime::Runtime(const RuntimeConfig& config) : config_(config) {
   loop_ = std::make_unique<FrameLoop>(*clock_, *stage_);
   renderer_ = std::make_unique<Renderer>();
   sound_ = createSoundBackend(config_.headless, *clock_);
-  web_ = std::make_unique<WebClient>(*clock_);
+  // Transfers take real time whatever clock the frames follow: a headless run's manual clock
+  // races ahead of the network and would time requests out within a fraction of a second.
+  transportClock_ = std::make_unique<SteadyClock>();
+  web_ = std::make_unique<WebClient>(*transportClock_);
   gameFolder_ = std::make_unique<GameFolder>(config_.gameDir);
   saveFolder_ = config_.saveDir.empty() ? std::make_unique<SaveFolder>() : std::make_unique<SaveFolder>(config_.saveDir);
 

@@ -69,6 +69,7 @@ class Runtime {
   std::unique_ptr<Clock> clock_;
   ManualClock* manual_ = nullptr;
   std::unique_ptr<WallClock> wallClock_;
+  std::unique_ptr<Clock> transportClock_;  // web timeouts: monotonic wall time in every run
   std::unique_ptr<RandomSource> random_;
   std::shared_ptr<Stage> stage_;
   std::unique_ptr<FrameLoop> loop_;

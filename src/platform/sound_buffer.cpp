@@ -183,8 +183,31 @@ SoundBuffer::Ptr SoundBuffer::decode(const void* data, std::size_t size, std::st
   return decode(std::span<const std::uint8_t>(static_cast<const std::uint8_t*>(data), size), name);
 }
 
+namespace {
+
+// The containers of the library format, told by their first bytes, so that no other decoder of
+// the sound library ever sees the data.
+bool knownContainer(std::span<const std::uint8_t> b) {
+  auto starts = [&](std::size_t at, std::string_view magic) {
+    return b.size() >= at + magic.size() && std::memcmp(b.data() + at, magic.data(), magic.size()) == 0;
+  };
+  return (starts(0, "RIFF") && starts(8, "WAVE")) || starts(0, "OggS") || starts(0, "fLaC");
+}
+
+// Ogg Vorbis, WAV and FLAC as the decoder reports them (WAV holding MPEG audio is not WAV here).
+bool knownFormat(int format) {
+  const int major = format & SF_FORMAT_TYPEMASK, sub = format & SF_FORMAT_SUBMASK;
+  if (major == SF_FORMAT_OGG) return sub == SF_FORMAT_VORBIS;
+  if (major == SF_FORMAT_WAV || major == SF_FORMAT_WAVEX)
+    return sub != SF_FORMAT_MPEG_LAYER_I && sub != SF_FORMAT_MPEG_LAYER_II && sub != SF_FORMAT_MPEG_LAYER_III;
+  return major == SF_FORMAT_FLAC;
+}
+
+}  // namespace
+
 SoundBuffer::Ptr SoundBuffer::decode(std::span<const std::uint8_t> bytes, std::string_view name) {
   if (bytes.empty()) return failDecode(name, "no data");
+  if (!knownContainer(bytes)) return failDecode(name, "not Ogg Vorbis, WAV or FLAC");
   MemoryReader reader{bytes.data(), static_cast<sf_count_t>(bytes.size())};
   SF_VIRTUAL_IO io{readerLength, readerSeek, readerRead, readerWrite, readerTell};
   SF_INFO info{};
@@ -194,6 +217,7 @@ SoundBuffer::Ptr SoundBuffer::decode(std::span<const std::uint8_t> bytes, std::s
     SNDFILE* f;
     ~Closer() { sf_close(f); }
   } closer{file};
+  if (!knownFormat(info.format)) return failDecode(name, "not Ogg Vorbis, WAV or FLAC");
 
   if (info.channels < 1 || info.channels > kMaxChannels || info.samplerate < 1 || info.samplerate > kMaxSampleRate)
     return failDecode(name, "unsupported shape: " + std::to_string(info.channels) + " channels, " +

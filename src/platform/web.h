@@ -7,8 +7,9 @@
 // addresses (127.0.0.1, localhost, ::1) unless plain http is allowed by setting; certificates
 // verified; no redirects followed (a 3xx reply is delivered as it is); no credentials sent
 // (addresses holding a user name or password are refused, netrc and cookies are never used);
-// replies capped in size; each request times out on the platform Clock, so a ManualClock steps
-// timeouts in tests.
+// replies capped in size; each request times out on the Clock the client is given: the running
+// program gives it the monotonic wall clock in every run (the frames of a headless run follow a
+// manual clock that runs far ahead of the network), tests a ManualClock that steps timeouts.
 #include <cstdint>
 #include <functional>
 #include <memory>

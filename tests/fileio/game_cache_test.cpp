@@ -202,6 +202,28 @@ TEST_P(GameCacheTest, AGameStateBeyondTheCountedSizeIsSavedAndLoaded) {
   EXPECT_EQ(cache->getSessionVars().data()->size(), 4001u);  // and "__position"
 }
 
+TEST_P(GameCacheTest, AGameStateTooLargeToReadAgainIsNotSaved) {
+  loaded();
+  cache->getSessionVars().setValue("small", "1");
+  cache->saveData(3, "Antes");
+  const std::string slotBefore = readFile(file("vintrel-game-save3"));
+  const std::string settingsBefore = readFile(file("vintrel-game"));
+  ASSERT_FALSE(slotBefore.empty());
+  // Text that escapes to a few bytes more than it holds: the record passes the limit.
+  cache->getSessionVars().setValue("huge", std::string(kMaxRecordFileBytes, 'x'));
+  StoreEvents events(*cache);
+  platform::TraceCapture trace;
+  cache->saveData(3, "Enorme");
+  EXPECT_EQ(events.take(), (Seen{"fileIOError:save:3"}));
+  EXPECT_EQ(readFile(file("vintrel-game-save3")), slotBefore);
+  EXPECT_EQ(readFile(file("vintrel-game")), settingsBefore);
+  EXPECT_EQ(cache->savedGamesList()->at(3), Value("Antes"));
+  int errors = 0;
+  for (const auto& line : trace.lines()) errors += line.level == platform::TraceLevel::Error;
+  EXPECT_EQ(errors, 1);
+  EXPECT_TRUE(trace.containsSubstring("that can be read again"));
+}
+
 TEST_P(GameCacheTest, SlotNumbersOutOfRangeDoNothing) {
   platform::TraceCapture trace;
   loaded();

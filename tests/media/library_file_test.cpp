@@ -125,12 +125,15 @@ TEST(LibraryFile, AMissingOrUndecodableEntryGivesNullForItsSymbolWithATraceLine)
   std::string bytes = packed(
       libraryXml("LibraryRota",
                  "<clip class=\"Roto\"/><clip class=\"Falta\"/><clip class=\"Bueno\"/><sound class=\"Mudo\"/>"
-                 "<sound class=\"Perdido\"/>",
+                 "<sound class=\"Perdido\"/><sound class=\"Mpeg\"/>",
                  "<clip class=\"Roto\"><bitmap file=\"img/roto.png\"/></clip>"
                  "<clip class=\"Falta\"><bitmap file=\"img/falta.png\"/></clip>"
                  "<clip class=\"Bueno\"><bitmap file=\"img/bueno.png\"/></clip>"
-                 "<sound class=\"Mudo\" file=\"snd/mudo.wav\"/><sound class=\"Perdido\" file=\"snd/perdido.ogg\"/>"),
-      {{"img/roto.png", "\x89PNG\r\n\x1a\n garbage"}, {"img/bueno.png", pngBytes()}, {"snd/mudo.wav", "RIFF nonsense"}});
+                 "<sound class=\"Mudo\" file=\"snd/mudo.wav\"/><sound class=\"Perdido\" file=\"snd/perdido.ogg\"/>"
+                 "<sound class=\"Mpeg\" file=\"snd/tono.ogg\"/>"),
+      {{"img/roto.png", "\x89PNG\r\n\x1a\n garbage"}, {"img/bueno.png", pngBytes()}, {"snd/mudo.wav", "RIFF nonsense"},
+       // A playable MPEG stream under a name of the library's formats: it stays silent.
+       {"snd/tono.ogg", fixtureFile("sound/tone.mp3")}});
   TraceCapture cap(platform::TraceLevel::Warning);
   auto o = open(bytes, space, "lib/Rota.alb");
   ASSERT_TRUE(o.ok);
@@ -144,6 +147,7 @@ TEST(LibraryFile, AMissingOrUndecodableEntryGivesNullForItsSymbolWithATraceLine)
   EXPECT_EQ(o.library->getElement("Roto"), nullptr);
   EXPECT_EQ(o.library->getElement("Roto"), nullptr);
   EXPECT_EQ(o.library->getSound("Mudo"), nullptr);
+  EXPECT_EQ(o.library->getSound("Mpeg"), nullptr);
   auto good = o.library->getElement("Bueno");
   ASSERT_TRUE(good);
   ASSERT_EQ(good->numChildren(), 1);
@@ -161,6 +165,7 @@ TEST(LibraryFile, AMissingOrUndecodableEntryGivesNullForItsSymbolWithATraceLine)
   };
   EXPECT_EQ(mine("img/roto.png"), 1);
   EXPECT_EQ(mine("snd/mudo.wav"), 1);
+  EXPECT_EQ(mine("snd/tono.ogg"), 1);
 }
 
 TEST(LibraryFile, AMovieRootIsAPlainClipWithItsNamedParts) {

@@ -23,6 +23,12 @@ inline std::string wavBytes(double ms = 60, double hz = 440) {
   return std::string(bytes.begin(), bytes.end());
 }
 
+// A file of the test fixtures, whole.
+inline std::string fixtureFile(const std::string& path) {
+  std::ifstream in(std::string(VINTREL_FIXTURES) + "/" + path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
 inline std::string pngBytes(int w = 4, int h = 3, std::uint32_t argb = 0xFF336699) {
   platform::BitmapData bmp(w, h, argb);
   auto bytes = bmp.toPng();

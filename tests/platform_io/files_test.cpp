@@ -162,7 +162,7 @@ TEST(RegularFiles, ReadWithACapAndNeverFromSpecialFiles) {
                         Case{tmp.path() / "pipe", 0, FileReadError::NotRegular, "not a regular file"},
                         Case{"/dev/zero", 0, FileReadError::NotRegular, "not a regular file"},
                         Case{tmp.path(), 0, FileReadError::NotRegular, "a folder, not a file"},
-                        Case{tmp.path() / "none", 0, FileReadError::Missing, nullptr}}) {
+                        Case{tmp.path() / "none", 0, FileReadError::Missing, "no such file"}}) {
     TraceCapture capture;
     EXPECT_FALSE(readRegularFile(c.file, c.cap, &error)) << c.file;
     EXPECT_EQ(error.kind, c.kind) << c.file;

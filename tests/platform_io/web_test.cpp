@@ -8,6 +8,7 @@
 
 #include "platform/clock.h"
 #include "platform/json.h"
+#include "platform/runtime.h"
 #include "platform/trace.h"
 #include "platform/web.h"
 #include "platform_io/temp_dir.h"
@@ -239,6 +240,28 @@ TEST(Web, TimeoutIsMeasuredOnTheClock) {
   EXPECT_EQ(client.pending(), 0u);
   client.poll();
   EXPECT_EQ(a.calls, 1);
+}
+
+TEST(Web, AHeadlessRunTimesRequestsOutInRealTimeNotByItsFrames) {
+  TestHttpServer server([](const TestHttpServer::Request&) {
+    Response r;
+    r.hang = true;
+    return r;
+  });
+  RuntimeConfig config;
+  config.headless = true;
+  Runtime runtime(config);
+  WebSettings settings = runtime.web().settings();
+  settings.timeoutMs = 30000;
+  runtime.web().setSettings(settings);
+  Answer a;
+  runtime.web().get(server.url("/slow"), a.callback());
+  ASSERT_TRUE(pumpUntil(runtime.web(), [&] { return server.requestCount() == 1; }));
+  // Two minutes of frames on the manual clock pass in far less real time: still waiting.
+  for (int i = 0; i < 40 * 120; ++i) runtime.step();
+  EXPECT_GE(runtime.clock().nowMs(), 120000.0);
+  EXPECT_FALSE(a.reply);
+  EXPECT_EQ(runtime.web().pending(), 1u);
 }
 
 TEST(Web, RefusedAddressesAnswerOnTheNextPoll) {

@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <limits>
 
 #include "platform/sound.h"
@@ -101,7 +103,14 @@ TEST(SoundBuffer, UndecodableBytesGiveEmptySilentBuffer) {
     const char* name;
     std::vector<std::uint8_t> bytes;
   };
+  // Formats outside the library's: an MPEG stream (the decoder would read it), AIFF, raw PCM.
+  std::ifstream mp3In(std::string(VINTREL_FIXTURES) + "/sound/tone.mp3", std::ios::binary);
+  std::vector<std::uint8_t> mp3((std::istreambuf_iterator<char>(mp3In)), {});
+  ASSERT_GT(mp3.size(), 1000u);
+  std::vector<std::uint8_t> aiff = {'F', 'O', 'R', 'M', 0, 0, 0, 4, 'A', 'I', 'F', 'F'};
   const Case cases[] = {
+      {"mpeg", mp3},
+      {"aiff", aiff},
       {"empty", {}},
       {"text", {'h', 'e', 'l', 'l', 'o', ' ', 's', 'o', 'u', 'n', 'd', '\n'}},
       {"truncated header", std::vector<std::uint8_t>(valid.begin(), valid.begin() + 20)},
@@ -117,6 +126,7 @@ TEST(SoundBuffer, UndecodableBytesGiveEmptySilentBuffer) {
     EXPECT_TRUE(buf->empty());
     EXPECT_EQ(buf->lengthMs(), 0.0);
     EXPECT_TRUE(capture.containsSubstring(std::string("Sound could not be decoded (") + c.name + ")"));
+    EXPECT_EQ(capture.lines().size(), 1u);
   }
 }
 

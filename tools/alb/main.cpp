@@ -16,7 +16,9 @@
 #include <string>
 #include <vector>
 
+#include "app/tool_main.h"
 #include "play.h"
+#include "platform/files.h"
 #include "platform/trace.h"
 #include "player/media/library_check.h"
 #include "player/media/library_pack.h"
@@ -33,17 +35,19 @@ int usage() {
   return 2;
 }
 
-std::optional<std::string> readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::string s((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) return std::nullopt;
-  return s;
+// A library file, read as the player reads one: a regular file only, so a folder or a device
+// is refused before anything is read.
+std::optional<std::string> readLibrary(const std::string& path) {
+  vintrel::platform::FileReadError why;
+  auto bytes = vintrel::platform::readRegularFile(path, 0, &why);
+  if (!bytes)
+    std::cerr << "vintrel-alb: " << path << ": " << why.text << "\n";
+  return bytes;
 }
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int run(int argc, char** argv) {
   using namespace vintrel;
   if (argc < 2) return usage();
   std::string cmd = argv[1];
@@ -75,11 +79,8 @@ int main(int argc, char** argv) {
   if (cmd == "list" || cmd == "check") {
     if (argc != 3) return usage();
     std::string path = argv[2];
-    auto bytes = readFile(path);
-    if (!bytes) {
-      std::cout << path << ": cannot be read\n";
-      return 1;
-    }
+    auto bytes = readLibrary(path);
+    if (!bytes) return 1;
     if (cmd == "list") {
       bool ok = false;
       std::cout << media::listLibrary(*bytes, path, &ok);
@@ -91,4 +92,8 @@ int main(int argc, char** argv) {
   }
   if (cmd == "play") return alb::play(std::vector<std::string>(argv + 2, argv + argc));
   return usage();
+}
+
+int main(int argc, char** argv) {
+  return vintrel::app::runTool("vintrel-alb", [&] { return run(argc, argv); });
 }

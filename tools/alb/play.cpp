@@ -129,13 +129,6 @@ void printTree(const DisplayObject& o, int depth, std::ostream& out) {
     for (int i = 0; i < c->numChildren(); ++i) printTree(*c->getChildAt(i), depth + 1, out);
 }
 
-std::optional<std::string> readBytes(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 }  // namespace
 
@@ -157,8 +150,9 @@ int play(const std::vector<std::string>& args) {
     folder = host.has_parent_path() ? host.parent_path() : fs::path(".");
     key = host.filename().string();
   }
-  auto bytes = readBytes(host);
-  if (!bytes) return fail(o.file + ": no such file");
+  platform::FileReadError why;
+  auto bytes = platform::readRegularFile(host, 0, &why);
+  if (!bytes) return fail(o.file + ": " + why.text);
   // The file's own definitions, read apart from the run's name space.
   auto opened = media::openLibrary(*bytes, key, media::SymbolSpace::create());
   if (!opened.ok) return fail(o.file + ": cannot be opened (" + opened.error + ")");

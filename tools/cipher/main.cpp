@@ -2,14 +2,13 @@
 //   vintrel-cipher enc|dec FILE [--key KEYTEXT | --key-file KEYFILE] [--zlib]
 // The result goes to standard output. Without a key the player's default key text is used.
 #include <cstdio>
-#include <fstream>
 #include <iostream>
-#include <iterator>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <string_view>
 
+#include "app/tool_main.h"
+#include "platform/files.h"
 #include "utils/convert.h"
 #include "utils/encrypt_util.h"
 
@@ -27,18 +26,18 @@ int usage() {
   return 1;
 }
 
-std::optional<std::string> readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::ostringstream out;
-  out << in.rdbuf();
-  if (in.bad()) return std::nullopt;
-  return out.str();
+// Reads a regular file only, as the player reads its data files: a device or a FIFO is
+// refused before anything is read. The reason goes to standard error.
+std::optional<std::string> readFile(const std::string& path, const char* what) {
+  vintrel::platform::FileReadError why;
+  auto text = vintrel::platform::readRegularFile(path, 0, &why);
+  if (!text) std::cerr << "vintrel-cipher: cannot read the " << what << " " << path << ": " << why.text << "\n";
+  return text;
 }
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int run(int argc, char** argv) {
   if (argc < 3) return usage();
   const std::string_view mode = argv[1];
   if (mode != "enc" && mode != "dec") return usage();
@@ -50,11 +49,8 @@ int main(int argc, char** argv) {
     if (arg == "--key" && i + 1 < argc) {
       key = argv[++i];
     } else if (arg == "--key-file" && i + 1 < argc) {
-      auto text = readFile(argv[++i]);
-      if (!text) {
-        std::cerr << "vintrel-cipher: cannot read the key file\n";
-        return 1;
-      }
+      auto text = readFile(argv[++i], "key file");
+      if (!text) return 1;
       key = vintrel::utils::trim(*text);
     } else if (arg == "--zlib") {
       compression = true;
@@ -63,11 +59,8 @@ int main(int argc, char** argv) {
     }
   }
 
-  auto input = readFile(file);
-  if (!input) {
-    std::cerr << "vintrel-cipher: cannot read " << file << "\n";
-    return 1;
-  }
+  auto input = readFile(file, "file");
+  if (!input) return 1;
   if (mode == "enc") {
     auto result = EncryptUtil::encrypt(*input, key, compression);
     if (!result) {
@@ -90,4 +83,8 @@ int main(int argc, char** argv) {
     return 1;
   }
   return 0;
+}
+
+int main(int argc, char** argv) {
+  return vintrel::app::runTool("vintrel-cipher", [&] { return run(argc, argv); });
 }

@@ -4,9 +4,10 @@
 //
 // Runs eval, parse or parseFields of the logic language on TEXT and prints the result alone on
 // the first line ("true" or "false" for eval), then every trace line the evaluation wrote.
-//   --state FILE  the game state to work on: the JSON of a saved game (an object such as
-//                 {"_vars": {"Puerta": "1"}, "_global": {"room": "Altar"}}), or a record file
-//                 as the player stores it; without it the game state is empty
+//   --state FILE  the game state to work on: the JSON of a saved game in a file ending in
+//                 ".json" (an object such as {"_vars": {"Puerta": "1"}, "_global": {"room":
+//                 "Altar"}}), or any other file as a record file of the player (a byte count,
+//                 then the JSON); without it the game state is empty
 //   --game DIR    a game folder: its global game file is loaded, so that actors, inventories
 //                 and run-time methods answer as in the game, and the current room's file is
 //                 read, so that its layers, states and dialogue trees do too (other rooms answer
@@ -15,11 +16,9 @@
 // Nothing is written anywhere: the game state lives in memory for the one run.
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <map>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -59,29 +58,17 @@ int fail(const std::string& message) {
 // Records kept in memory.
 using MemoryStores = fileio::MemoryFileIOFactory;
 
-// The game state of the file: JSON text, or a record file holding it.
+// The game state of the file: JSON text when its name ends in ".json", otherwise a record file,
+// read with the player's own record reader and size cap.
 std::optional<utils::ObjectPtr> readState(const fs::path& file, std::string& why) {
-  std::error_code ec;
-  if (!fs::is_regular_file(file, ec)) {
-    why = "no such file";
+  platform::FileReadError error;
+  auto bytes = platform::readRegularFile(file, fileio::kMaxRecordFileBytes, &error);
+  if (!bytes) {
+    why = error.text;
     return std::nullopt;
   }
-  if (fs::file_size(file, ec) > fileio::kMaxRecordFileBytes) {
-    why = "the file is too large to hold a game state";
-    return std::nullopt;
-  }
-  std::ifstream in(file, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  if (!in && !in.eof()) {
-    why = "the file cannot be read";
-    return std::nullopt;
-  }
-  const std::string bytes = ss.str();
-  const std::size_t first = bytes.find_first_not_of(" \t\r\n");
-  const bool plainJson = first != std::string::npos && (bytes[first] == '{' || bytes.compare(first, 3, "\xEF\xBB\xBF") == 0);
-  if (plainJson) return fileio::parseRecordJson(bytes, &why);
-  return fileio::decodeRecord(bytes, &why);
+  if (file.extension() == ".json") return fileio::parseRecordJson(*bytes, &why);
+  return fileio::decodeRecord(*bytes, &why);
 }
 
 }  // namespace

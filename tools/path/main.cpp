@@ -12,6 +12,9 @@
 #include <string_view>
 #include <vector>
 
+#include "app/tool_main.h"
+#include "platform/files.h"
+#include "platform/markup.h"
 #include "platform/trace.h"
 #include "player/geom/grid.h"
 #include "utils/convert.h"
@@ -34,7 +37,7 @@ bool readCoordinate(const std::string& text, double& out) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int run(int argc, char** argv) {
   std::vector<std::string> args;
   bool confine = false;
   for (int i = 1; i < argc; ++i) {
@@ -54,13 +57,20 @@ int main(int argc, char** argv) {
       return 2;
     }
 
-  pugi::xml_document doc;
-  const pugi::xml_parse_result parsed = doc.load_file(roomFile.c_str());
-  if (!parsed) {
-    std::fprintf(stderr, "vintrel-path: cannot read %s: %s\n", roomFile.c_str(), parsed.description());
-    return 2;
+  // Read as the player reads a room file: a regular file only, markup within the nesting limit.
+  platform::FileReadError why;
+  const auto text = platform::readRegularFile(roomFile, 0, &why);
+  if (!text) {
+    std::fprintf(stderr, "vintrel-path: cannot read %s: %s\n", roomFile.c_str(), why.text.c_str());
+    return 1;
   }
-  const pugi::xml_node room = doc.document_element();
+  std::string parseError;
+  const platform::XmlRef parsed = platform::parseMarkupRoot(*text, pugi::parse_default, &parseError);
+  if (!parsed) {
+    std::fprintf(stderr, "vintrel-path: %s is not well-formed markup: %s\n", roomFile.c_str(), parseError.c_str());
+    return 1;
+  }
+  const pugi::xml_node room = parsed.node;
 
   // Every grid of the room's grids, by id; a later grid with the same id replaces the earlier.
   std::map<std::string, std::unique_ptr<Grid>> grids;
@@ -109,4 +119,8 @@ int main(int argc, char** argv) {
   }
   for (const auto& line : lines) std::printf("%s\n", line.text.c_str());
   return 1;
+}
+
+int main(int argc, char** argv) {
+  return vintrel::app::runTool("vintrel-path", [&] { return run(argc, argv); });
 }

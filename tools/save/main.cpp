@@ -4,16 +4,14 @@
 //   vintrel-save list DIR    lists each game in a save folder with its slots and their names
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <map>
-#include <sstream>
 #include <string>
 
 #include <nlohmann/json.hpp>
 
-#include "platform/json.h"
-#include "utils/value.h"
+#include "app/tool_main.h"
+#include "platform/files.h"
 #include "platform/trace.h"
 #include "player/fileio/app_file.h"
 #include "player/fileio/game_cache.h"
@@ -31,29 +29,35 @@ int usage() {
   return 2;
 }
 
-std::optional<std::string> readWhole(const fs::path& file, std::string& why) {
-  std::error_code ec;
-  if (!fs::is_regular_file(file, ec)) {
-    why = "no such file";
-    return std::nullopt;
+// Names and paths as they can be shown on a terminal: control characters escaped.
+std::string printable(std::string_view text) {
+  std::string out;
+  for (char ch : text) {
+    unsigned char c = static_cast<unsigned char>(ch);
+    if (c >= 0x20 && c != 0x7F && c != '\\') {
+      out += ch;
+      continue;
+    }
+    static const char* hex = "0123456789ABCDEF";
+    switch (c) {
+      case '\\': out += "\\\\"; break;
+      case '\n': out += "\\n"; break;
+      case '\t': out += "\\t"; break;
+      case '\r': out += "\\r"; break;
+      default:
+        out += "\\x";
+        out += hex[c >> 4];
+        out += hex[c & 0xF];
+    }
   }
-  if (fs::file_size(file, ec) > fileio::kMaxRecordFileBytes) {
-    why = "the file is too large to be a record";
-    return std::nullopt;
-  }
-  std::ifstream in(file, std::ios::binary);
-  if (!in) {
-    why = "cannot be read";
-    return std::nullopt;
-  }
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
+  return out;
 }
 
-// JSON text checked as the player reads it, then kept in the order it was written.
+// JSON text checked as the player reads it (the player's own reader and its messages), then kept
+// in the order it was written.
 std::optional<nlohmann::ordered_json> parseChecked(std::string_view text, std::string& why) {
-  if (!utils::fromJsonText(text, platform::kDefaultJsonDepth, &why)) return std::nullopt;
+  auto object = fileio::parseRecordJson(text, &why);
+  if (!object) return std::nullopt;
   try {
     return nlohmann::ordered_json::parse(text);
   } catch (const std::exception& e) {
@@ -62,19 +66,25 @@ std::optional<nlohmann::ordered_json> parseChecked(std::string_view text, std::s
   }
 }
 
-// The record's JSON: a counted record file, or a local store (whose "cache" is the record).
+// The record's JSON: a counted record file, or a local store (whose "cache" is the record), read
+// with the player's size cap and refused where the player refuses it.
 std::optional<nlohmann::ordered_json> readRecord(const fs::path& file, std::string& why) {
-  auto bytes = readWhole(file, why);
-  if (!bytes) return std::nullopt;
+  platform::FileReadError error;
+  auto bytes = platform::readRegularFile(file, fileio::kMaxRecordFileBytes, &error);
+  if (!bytes) {
+    why = error.text;
+    return std::nullopt;
+  }
   if (file.extension() == fileio::LocalStoreFile::EXTENSION) {
     auto store = parseChecked(*bytes, why);
     if (!store) return std::nullopt;
-    if (!store->is_object()) {
-      why = "the store does not hold a JSON object";
+    auto it = store->find(fileio::LocalStoreFile::CACHE_KEY);
+    if (it == store->end() || it->is_null()) return nlohmann::ordered_json::object();
+    if (!it->is_object()) {
+      why = "the store's \"cache\" is not an object";
       return std::nullopt;
     }
-    auto it = store->find(fileio::LocalStoreFile::CACHE_KEY);
-    return it == store->end() ? nlohmann::ordered_json::object() : *it;
+    return *it;
   }
   auto text = fileio::decodeRecordText(*bytes, &why);
   if (!text) return std::nullopt;
@@ -85,7 +95,7 @@ int show(const fs::path& file) {
   std::string why;
   auto json = readRecord(file, why);
   if (!json) {
-    std::cerr << "vintrel-save: " << file.string() << ": " << why << "\n";
+    std::cerr << "vintrel-save: " << printable(file.string()) << ": " << printable(why) << "\n";
     return 1;
   }
   std::cout << json->dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) << "\n";
@@ -96,7 +106,7 @@ struct Game {
   bool hasSettings = false;
   std::string settingsProblem;
   std::vector<std::string> names;
-  std::map<int, std::string> slotFiles;  // slot number -> file name
+  std::map<int, std::string> slotFiles;  // slot number -> why the file cannot be read ("" when it can)
 };
 
 // "vintrel-<id>.txt" is a settings record, "vintrel-<id>-save<N>.txt" a saved game.
@@ -126,7 +136,7 @@ bool parseRecordName(const std::string& file, std::string& id, int& slot) {
 int list(const fs::path& dir) {
   std::error_code ec;
   if (!fs::is_directory(dir, ec)) {
-    std::cerr << "vintrel-save: " << dir.string() << ": not a folder\n";
+    std::cerr << "vintrel-save: " << printable(dir.string()) << ": not a folder\n";
     return 1;
   }
   std::map<std::string, Game> games;
@@ -138,15 +148,15 @@ int list(const fs::path& dir) {
     const std::string file = it->path().filename().string();
     if (!parseRecordName(file, id, slot)) continue;
     Game& g = games[id];
-    if (slot >= 0) {
-      g.slotFiles[slot] = file;
-      continue;
-    }
     std::string why;
     auto json = readRecord(it->path(), why);
+    if (slot >= 0) {
+      g.slotFiles[slot] = json ? "" : printable(why);
+      continue;
+    }
     g.hasSettings = true;
-    if (!json || !json->is_object()) {
-      g.settingsProblem = json ? "not a JSON object" : why;
+    if (!json) {
+      g.settingsProblem = printable(why);
       continue;
     }
     auto names = json->find(fileio::GameCache::GAMES);
@@ -154,11 +164,11 @@ int list(const fs::path& dir) {
       for (const auto& n : *names) g.names.push_back(n.is_string() ? n.get<std::string>() : "");
   }
   if (games.empty()) {
-    std::cout << "no saved games in " << dir.string() << "\n";
+    std::cout << "no saved games in " << printable(dir.string()) << "\n";
     return 0;
   }
   for (const auto& [id, g] : games) {
-    std::cout << id;
+    std::cout << printable(id);
     if (!g.hasSettings) std::cout << " (no settings record)";
     else if (!g.settingsProblem.empty()) std::cout << " (settings record unreadable: " << g.settingsProblem << ")";
     std::cout << "\n";
@@ -168,8 +178,9 @@ int list(const fs::path& dir) {
       if (!hasFile && name.empty()) continue;
       std::cout << "  " << slot << "\t";
       if (slot == fileio::GameCache::AUTO_SAVE_INDEX) std::cout << "(auto-save)";
-      else std::cout << (name.empty() ? "(no name)" : name);
+      else std::cout << (name.empty() ? "(no name)" : printable(name));
       if (!hasFile) std::cout << "\t(no saved game)";
+      else if (!g.slotFiles.at(slot).empty()) std::cout << "\t(unreadable: " << g.slotFiles.at(slot) << ")";
       std::cout << "\n";
     }
     for (const auto& [slot, file] : g.slotFiles)
@@ -184,7 +195,9 @@ int main(int argc, char** argv) {
   platform::Trace::setLevel(platform::TraceLevel::Error);
   if (argc != 3) return usage();
   const std::string command = argv[1];
-  if (command == "show") return show(argv[2]);
-  if (command == "list") return list(argv[2]);
-  return usage();
+  return app::runTool("vintrel-save", [&] {
+    if (command == "show") return show(argv[2]);
+    if (command == "list") return list(argv[2]);
+    return usage();
+  });
 }

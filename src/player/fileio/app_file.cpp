@@ -131,8 +131,9 @@ void AppFile::load() {
 
 void AppFile::save() {
   if (!checkName(FileIOEvent::SAVE)) return;
-  auto encoded = encodeRecord(data());
-  if (!encoded) return _onError(FileIOEvent::SAVE, "the data cannot be written as JSON text");
+  std::string why;
+  auto encoded = encodeRecord(data(), &why);
+  if (!encoded) return _onError(FileIOEvent::SAVE, why);
   auto bytes = std::make_shared<const std::string>(std::move(*encoded));
   platform::SaveFolder folder(folder_);
   const std::string file = fileName();

@@ -79,6 +79,7 @@ void LocalStoreFile::save() {
   store->set(CACHE_KEY, utils::Value(utils::ObjectUtil::clone(data())));
   auto text = recordJsonText(store);
   if (!text) return _onError(FileIOEvent::SAVE, "the data cannot be written as JSON text");
+  if (text->size() > kMaxRecordFileBytes) return _onError(FileIOEvent::SAVE, tooLargeToStore(text->size()));
   platform::SaveFolder folder(folder_);
   if (!folder.writeAtomic(fileName(), *text)) return _onError(FileIOEvent::SAVE, "the store file could not be written");
   store_ = std::move(store);

@@ -54,14 +54,25 @@ std::optional<std::string_view> decodeRecordText(std::string_view fileBytes, std
   return rest.substr(0, count);
 }
 
-std::optional<std::string> encodeRecord(const utils::ObjectPtr& data) {
+std::string tooLargeToStore(std::size_t bytes) {
+  return "the record would take " + std::to_string(bytes) + " bytes, more than the " +
+         std::to_string(kMaxRecordFileBytes) + " that can be read again";
+}
+
+std::optional<std::string> encodeRecord(const utils::ObjectPtr& data, std::string* error) {
+  auto fail = [error](std::string why) -> std::optional<std::string> {
+    if (error) *error = std::move(why);
+    return std::nullopt;
+  };
   if (!data) {
     platform::Trace::warning("Record not written: it holds no data");
-    return std::nullopt;
+    return fail("the record holds no data");
   }
   // The count goes in front of the text once its length is known.
   std::string out(2, '\0');
-  if (!utils::appendJsonText(utils::Value(data), platform::kDefaultJsonDepth, out)) return std::nullopt;
+  if (!utils::appendJsonText(utils::Value(data), platform::kDefaultJsonDepth, out))
+    return fail("the data cannot be written as JSON text");
+  if (out.size() > kMaxRecordFileBytes) return fail(tooLargeToStore(out.size()));
   std::size_t length = out.size() - 2;
   std::size_t count = length <= kMaxCountedRecordBytes ? length : 0;
   out[0] = static_cast<char>((count >> 8) & 0xFF);

@@ -14,8 +14,10 @@
 namespace vintrel::fileio {
 
 constexpr std::size_t kMaxCountedRecordBytes = 65535;
-// Files above this size are not read at all.
+// Files above this size are not read at all, and so never written.
 constexpr std::size_t kMaxRecordFileBytes = 64u << 20;
+// Why a record of `bytes` bytes is not written: what cannot be read again is not stored.
+std::string tooLargeToStore(std::size_t bytes);
 
 // The JSON text of a record's data (a plain object). nullopt with a trace line when it cannot
 // be written.
@@ -30,8 +32,9 @@ std::string encodeRecordText(std::string_view jsonText);
 // shorter than two bytes, a count beyond the end of the file, a count of 0 with nothing after it.
 std::optional<std::string_view> decodeRecordText(std::string_view fileBytes, std::string* error = nullptr);
 
-// Both steps: data to file content, file content to data.
-std::optional<std::string> encodeRecord(const utils::ObjectPtr& data);
+// Both steps: data to file content, file content to data. Encoding refuses, with the reason in
+// `error`, data that cannot be written as JSON text and a file larger than kMaxRecordFileBytes.
+std::optional<std::string> encodeRecord(const utils::ObjectPtr& data, std::string* error = nullptr);
 std::optional<utils::ObjectPtr> decodeRecord(std::string_view fileBytes, std::string* error = nullptr);
 
 }  // namespace vintrel::fileio

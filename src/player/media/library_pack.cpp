@@ -1,9 +1,9 @@
 #include "player/media/library_pack.h"
 
 #include <algorithm>
-#include <fstream>
 
 #include "platform/archive.h"
+#include "platform/files.h"
 #include "player/media/manifest.h"
 
 namespace vintrel::media {
@@ -36,17 +36,11 @@ std::optional<std::string> packFolder(const std::filesystem::path& dir, std::str
     if (error) *error = std::move(text);
     return std::nullopt;
   };
-  auto readFile = [](const fs::path& p) -> std::optional<std::string> {
-    std::ifstream in(p, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::string s((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) return std::nullopt;
-    return s;
-  };
   std::error_code ec;
   if (!fs::is_directory(dir, ec)) return fail(dir.string() + " is no folder");
-  auto manifest = readFile(dir / kManifestName);
-  if (!manifest) return fail(dir.string() + " holds no readable " + kManifestName);
+  platform::FileReadError why;
+  auto manifest = platform::readRegularFile(dir / kManifestName, 0, &why);
+  if (!manifest) return fail((dir / kManifestName).string() + ": " + why.text);
   std::string fatal;
   if (!parseManifest(*manifest, &fatal)) return fail(fatal);
 
@@ -61,7 +55,10 @@ std::optional<std::string> packFolder(const std::filesystem::path& dir, std::str
       if (it->is_directory(ec)) it.disable_recursion_pending();
       continue;
     }
-    if (!it->is_regular_file(ec)) continue;
+    // Only files of the folder itself: a link could bring in anything from elsewhere.
+    if (it->is_symlink(ec)) return fail(p.string() + " is a symbolic link; a library holds only the folder's own files");
+    if (it->is_directory(ec)) continue;
+    if (!it->is_regular_file(ec)) return fail(p.string() + " is not a regular file");
     std::string rel = fs::relative(p, dir, ec).generic_string();
     if (ec || rel.empty() || rel == kManifestName) continue;
     names.push_back(rel);
@@ -69,8 +66,8 @@ std::optional<std::string> packFolder(const std::filesystem::path& dir, std::str
   std::sort(names.begin(), names.end());
   LibraryEntries entries;
   for (const auto& n : names) {
-    auto bytes = readFile(dir / n);
-    if (!bytes) return fail("cannot read " + (dir / n).string());
+    auto bytes = platform::readRegularFile(dir / n, 0, &why);
+    if (!bytes) return fail((dir / n).string() + ": " + why.text);
     entries.emplace_back(n, std::move(*bytes));
   }
   return packLibrary(*manifest, entries, error);

@@ -17,7 +17,8 @@ std::optional<std::string> packLibrary(const std::string& manifest, const Librar
                                        std::string* error = nullptr);
 
 // Every regular file under `dir` (which must hold a readable library.xml), by its path relative
-// to `dir` with "/" separators; hidden files (names starting with ".") are left out.
+// to `dir` with "/" separators; hidden files (names starting with ".") are left out. A symbolic
+// link or any other file that is not a regular file or a folder refuses the whole pack, naming it.
 std::optional<std::string> packFolder(const std::filesystem::path& dir, std::string* error = nullptr);
 
 }  // namespace vintrel::media
