@@ -1,11 +1,12 @@
-// A room change through the real controller and the least room display, between two rooms of
-// 40 layers of the form that BM_LoadRoomModel/40 loads (generated at start into a temporary game
-// folder: about 3.3 states per layer with actions, two walk grids, positions, a depth filter,
-// room scripts and a dialogue tree).
+// A room change through the real controller and the room display between two rooms of 40 layers
+// of the form that BM_LoadRoomModel/40 loads (generated at start into a temporary game folder:
+// about 3.3 states per layer with actions, two walk grids, positions, a depth filter, room
+// scripts and a dialogue tree).
 //
 // BM_RoomChange runs, per iteration, the `game` command into the other room (first pass, exit
-// script, the exit save into slot 0 with the auto-save, cleanup script, the new room's model
-// read from its file, prerender script, libraries, entry position script, enter script and the
+// script, the exit save into slot 0 with the auto-save, cleanup script, the destroy of the old
+// room's layer displays, the new room's model read from its file, prerender script, libraries,
+// the build of a display for each of its 40 layers, entry position script, enter script and the
 // entry's auto-save), then unloads the room left, so every change reads its room file anew. The
 // game state lives in memory records. Its baseline is BM_LoadRoomModel/40.
 #include <benchmark/benchmark.h>
@@ -33,7 +34,7 @@
 #include "player/registry.h"
 #include "player/core/least/least_ui.h"
 #include "player/display/game_display.h"
-#include "player/room/least_room_display.h"
+#include "player/room/room_display.h"
 #include "player/vintrel_player.h"
 #include "utils/object_util.h"
 #include "bench_game_files.h"
@@ -125,8 +126,8 @@ struct Player {
     if (auto* c = registry->controller()) c->processXML(platform::parseMarkupRoot(markup), false);
   }
   std::string shown() const {
-    auto* room = dynamic_cast<room::LeastRoomDisplay*>(registry->room());
-    return room && room->loaded() && room->roomModel() ? room->roomModel()->id() : "";
+    auto* room = dynamic_cast<room::RoomDisplay*>(registry->room());
+    return room && room->loaded() && room->model() ? room->model()->id() : "";
   }
 };
 

@@ -18,7 +18,9 @@ TEST_F(ControlTest, VocabularyMapsEveryElementToItsHandler) {
       {"cache", "CacheControl"},   {"debug", "DebugControl"},   {"signal", "SignalControl"},
       {"logic", "LogicControl"},   {"method", "MethodControl"}, {"net", "NetControl"},
       {"process", "ProcessControl"}, {"scriptCall", "ScriptControl"}, {"scriptParse", "ScriptParseControl"},
-      {"skip", "SkipControl"},     {"wait", "WaitControl"}, {"dialogue", "DialogueControl"},
+      {"skip", "SkipControl"},     {"wait", "WaitControl"},     {"curtain", "CurtainControl"},
+      {"layer", "LayerControl"},   {"layerBlend", "LayerBlendControl"}, {"layerSprite", "LayerSpriteControl"},
+      {"layerState", "LayerStateControl"}, {"layerTween", "LayerTweenControl"}, {"dialogue", "DialogueControl"},
       {"sound", "SoundControl"}};
   for (std::string_view name : CommandName::ALL) {
     std::string n(name);

@@ -34,7 +34,7 @@
 #include "player/registry.h"
 #include "player/core/least/least_ui.h"
 #include "player/display/game_display.h"
-#include "player/room/least_room_display.h"
+#include "player/room/room_display.h"
 
 namespace vintrel::controller::testing {
 
@@ -120,6 +120,8 @@ class Rig {
     bool brokenSaves = false;
     // A game folder elsewhere (in place of the fixture named by game).
     std::filesystem::path gameDir;
+    // The real library service (loading the game folder's library files) in place of the held one.
+    bool realLibrary = false;
     // The sound service (the least one when empty).
     std::function<std::shared_ptr<core::IGameSound>()> sound;
   };
@@ -139,10 +141,11 @@ class Rig {
 
     ServiceFactories f = ServiceFactories::defaults();
     f.display = [] { return std::make_shared<display::GameDisplay>(); };
-    f.library = [this] {
-      library = std::make_shared<HeldLibrary>();
-      return library;
-    };
+    if (!options_.realLibrary)
+      f.library = [this] {
+        library = std::make_shared<HeldLibrary>();
+        return library;
+      };
     f.controller = [] { return control::GameController::create(); };
     f.sound = options_.sound ? options_.sound : [] { return std::make_shared<core::LeastGameSound>(); };
     f.debug = [] { return std::make_shared<core::LeastGameDebugger>(); };
@@ -174,6 +177,7 @@ class Rig {
   platform::FixedWallClock& wallClock() { return *clock_; }
   const std::filesystem::path& saveDir() const { return saveDir_; }
 
+  platform::Runtime& runtime() { return *runtime_; }
   void frames(int n) {
     for (int i = 0; i < n; ++i) runtime_->step();
   }
@@ -189,11 +193,11 @@ class Rig {
   std::string currentRoom() { return game().currentRoom(); }
   // The room on screen, "" when none.
   std::string roomShown() {
-    auto* room = dynamic_cast<room::LeastRoomDisplay*>(registry_->room());
-    return room && room->roomModel() ? room->roomModel()->id() : "";
+    auto* room = dynamic_cast<room::RoomDisplay*>(registry_->room());
+    return room && room->model() ? room->model()->id() : "";
   }
   bool roomReady() {
-    auto* room = dynamic_cast<room::LeastRoomDisplay*>(registry_->room());
+    auto* room = dynamic_cast<room::RoomDisplay*>(registry_->room());
     return room && room->loaded();
   }
 

@@ -8,9 +8,12 @@
 #include "platform/trace.h"
 #include "player/control/command.h"
 #include "player/control/command_name.h"
+#include "player/control/curtain_control.h"
 #include "player/control/dialogue_control.h"
 #include "player/control/flow_controls.h"
 #include "player/control/handler_pool.h"
+#include "player/control/layer_controls.h"
+#include "player/control/layer_tween_controls.h"
 #include "player/control/logic_controls.h"
 #include "player/control/process.h"
 #include "player/control/sound_control.h"
@@ -54,7 +57,7 @@ Table defaultTable() {
   t[N::CACHE] = built<CacheControl>("CacheControl");
   t[N::CONTEXT] = unbuilt("ContextControl");
   t[N::CURSOR] = unbuilt("CursorControl");
-  t[N::CURTAIN] = unbuilt("CurtainControl");
+  t[N::CURTAIN] = built<CurtainControl>("CurtainControl");
   t[N::DATA] = unbuilt("DataControl");
   t[N::DEBUG] = built<DebugControl>("DebugControl");
   t[N::DIALOGUE] = built<DialogueControl>("DialogueControl");
@@ -62,11 +65,11 @@ Table defaultTable() {
   t[N::GAME] = unbuilt("GameControl");
   t[N::KEYBOARD] = unbuilt("KeyboardControl");
   t[N::INVENTORY] = unbuilt("InventoryControl");
-  t[N::LAYER] = unbuilt("LayerControl");
-  t[N::LAYER_BLEND] = unbuilt("LayerBlendControl");
-  t[N::LAYER_SPRITE] = unbuilt("LayerSpriteControl");
-  t[N::LAYER_STATE] = unbuilt("LayerStateControl");
-  t[N::LAYER_TWEEN] = unbuilt("LayerTweenControl");
+  t[N::LAYER] = built<LayerControl>("LayerControl");
+  t[N::LAYER_BLEND] = built<LayerBlendControl>("LayerBlendControl");
+  t[N::LAYER_SPRITE] = built<LayerSpriteControl>("LayerSpriteControl");
+  t[N::LAYER_STATE] = built<LayerStateControl>("LayerStateControl");
+  t[N::LAYER_TWEEN] = built<LayerTweenControl>("LayerTweenControl");
   t[N::LIBRARY] = unbuilt("LibraryControl");
   t[N::LOGIC] = built<LogicControl>("LogicControl");
   t[N::MENU] = unbuilt("MenuControl");

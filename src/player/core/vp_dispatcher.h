@@ -2,41 +2,14 @@
 // Base of the engine's non-visual objects: an event dispatcher whose accessors read the current
 // registry (the services, models, commands and targeting derive from it).
 #include "platform/events.h"
-#include "player/core/ivp_framework.h"
+#include "player/core/framework_access.h"
 
 namespace vintrel::core {
 
-class VPDispatcher : public platform::EventDispatcher, public IVPFramework {
+class VPDispatcher : public FrameworkAccess<platform::EventDispatcher> {
  public:
   VPDispatcher() = default;
   ~VPDispatcher() override = default;
-
-  platform::Stage* stage() const override;
-  platform::DisplayObject* root() const override;
-  IGameSystem* gameSystem() const override;
-  fileio::IGameCache* gameCache() const override;
-  IGameModel* gameModel() const override;
-  IGameController* gameController() const override;
-  IGameDisplay* gameDisplay() const override;
-  IGameSound* gameSound() const override;
-  IGameDebugger* gameDebug() const override;
-  IRoomDisplay* gameRoom() const override;
-  IRoomLayerDisplay* getRoomLayer(const std::string& id) const override;
-  IPuppetDisplay* getRoomPuppet(const std::string& id) const override;
-  IActionSelector* uiActionSelector() const override;
-  IContext* uiContext() const override;
-  ICursor* uiCursor() const override;
-  ICurtain* uiCurtain() const override;
-  IGameMenu* uiGameMenu() const override;
-  IInventory* uiInventory() const override;
-  ILayoutManager* uiLayouts() const override;
-  IKeyboardInput* uiKeyboard() const override;
-  ISubtitle* uiSubtitle() const override;
-  ITreeMenu* uiTreeMenu() const override;
-  ISkipButton* uiSkip() const override;
-
-  // Beside the interface: the library service.
-  IGameLibrary* gameLibrary() const;
 
  protected:
   // A listener on another object that is dropped once this object is gone, so the handler may

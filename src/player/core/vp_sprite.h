@@ -7,40 +7,14 @@
 // interface, to the content clips placed under it.
 #include "external/ivp_display_socket.h"
 #include "player/core/base_sprite.h"
-#include "player/core/ivp_framework.h"
+#include "player/core/framework_access.h"
 
 namespace vintrel::core {
 
-class VPSprite : public BaseSprite, public IVPFramework, public external::IVPDisplaySocket {
+class VPSprite : public FrameworkAccess<BaseSprite>, public external::IVPDisplaySocket {
  public:
   VPSprite() = default;
   ~VPSprite() override = default;
-
-  platform::Stage* stage() const override;
-  platform::DisplayObject* root() const override;
-  IGameSystem* gameSystem() const override;
-  fileio::IGameCache* gameCache() const override;
-  IGameModel* gameModel() const override;
-  IGameController* gameController() const override;
-  IGameDisplay* gameDisplay() const override;
-  IGameSound* gameSound() const override;
-  IGameDebugger* gameDebug() const override;
-  IRoomDisplay* gameRoom() const override;
-  IRoomLayerDisplay* getRoomLayer(const std::string& id) const override;
-  IPuppetDisplay* getRoomPuppet(const std::string& id) const override;
-  IActionSelector* uiActionSelector() const override;
-  IContext* uiContext() const override;
-  ICursor* uiCursor() const override;
-  ICurtain* uiCurtain() const override;
-  IGameMenu* uiGameMenu() const override;
-  IInventory* uiInventory() const override;
-  ILayoutManager* uiLayouts() const override;
-  IKeyboardInput* uiKeyboard() const override;
-  ISubtitle* uiSubtitle() const override;
-  ITreeMenu* uiTreeMenu() const override;
-  ISkipButton* uiSkip() const override;
-
-  IGameLibrary* gameLibrary() const;
 
   // The registry's controller as the player interface.
   std::shared_ptr<external::IVintrelPlayer> vintrelPlayer() const override;

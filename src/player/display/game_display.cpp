@@ -23,7 +23,7 @@
 #include "player/fileio/igame_cache.h"
 #include "player/model/game_model.h"
 #include "player/registry.h"
-#include "player/room/least_room_display.h"
+#include "player/room/room_display.h"
 #include "player/ui/curtain.h"
 #include "player/ui/skip_button.h"
 #include "player/ui/subtitle.h"
@@ -207,7 +207,7 @@ void GameDisplay::setRoom(const std::string& roomId, const std::string& startPos
     Trace::warning("[GameDisplay] room \"" + roomId + "\" cannot be shown.");
     return;
   }
-  auto display = std::make_shared<room::LeastRoomDisplay>(room, startPositionId);
+  auto display = std::make_shared<room::RoomDisplay>(room, startPositionId);
   reg->setRoom(display);
   std::shared_ptr<platform::EventDispatcher> keep = shared_from_this();
   addChildAt(display, 0);
