@@ -1,5 +1,6 @@
 #include "content/content_behaviours.h"
 
+#include "content/confession.h"
 #include "content/credits.h"
 #include "content/fire_hosts.h"
 
@@ -8,6 +9,7 @@ namespace vintrel::content {
 void defineContentBehaviours() {
   defineFireBehaviours();
   defineCreditsBehaviours();
+  defineConfessionBehaviours();
 }
 
 }  // namespace vintrel::content

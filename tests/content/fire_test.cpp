@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <fstream>
 #include <vector>
 
 #include "content/content_fixtures.h"
@@ -153,4 +155,24 @@ TEST(FireEffect, SizesAndAmountsOutOfRangeAreClampedWithATraceLine) {
   plain->setEmitter(std::nan(""), 10, 20);  // not a number: the line's start is 0
   for (int i = 0; i < 50; ++i) plain->advance();
   EXPECT_LE(plain->particles().alive(), 20u);
+}
+
+TEST(FireHosts, TheAuthorsToolShowsTheEffectsWithTheirCanvasSizes) {
+  auto dir = contentTempDir();
+  { std::ofstream(dir / "Pasillo.alb", std::ios::binary) << packFixture("fire"); }
+  std::string out;
+  {
+    std::string cmd = std::string(VINTREL_BINARY_DIR) + "/vintrel-alb play " + (dir / "Pasillo.alb").string() +
+                      " LlamaAntorchasPasillo --at 0,0 --ticks 2 --tree";
+    FILE* p = ::popen(cmd.c_str(), "r");
+    ASSERT_TRUE(p);
+    char buf[512];
+    while (std::fgets(buf, sizeof buf, p)) out += buf;
+    EXPECT_EQ(::pclose(p), 0);
+  }
+  std::filesystem::remove_all(dir);
+  EXPECT_NE(out.find("\n  FireEffect mFire -5,0 200x150\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("\n  FireEffect mFire2 320,-10 200x150\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("\n  FireEffect mFire3 470,-60 200x150\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("\n  MovieClip antorchas "), std::string::npos) << out;
 }

@@ -1,8 +1,8 @@
 #pragma once
-// A headless platform run (manual clock, stage, frame loop, web client) with a registry that
-// holds the real game-state store on memory records, the real game model reading
-// tests/fixtures/control, the script controller's least form, a recording debug console and the
-// least skip button. Scripts are given as markup text.
+// A headless platform run (manual clock, stage, frame loop, web client) with the data registry
+// on tests/fixtures/control (the real game-state store on memory records and the real game
+// model), the script controller's least form, a recording debug console and the skip button.
+// Scripts are given as markup text.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -33,13 +33,11 @@
 #include "player/model/game_model.h"
 #include "player/model/room.h"
 #include "player/model/xml_loader.h"
+#include "player/data_registry.h"
 #include "player/registry.h"
 #include "utils/object_util.h"
 
 namespace vintrel::control::testing {
-
-// Records kept in memory.
-using MemoryStores = fileio::MemoryFileIOFactory;
 
 // The least console, recording what it is asked to do.
 class RecordingDebugger : public core::LeastGameDebugger {
@@ -112,17 +110,13 @@ inline std::filesystem::path controlFixtures() { return std::filesystem::path(VI
 class ControlTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    model::XMLLoader::resetDefaults();
     platform::setMarkupIndent(true);
     platform::RuntimeConfig config;
     config.headless = true;
     config.gameDir = controlFixtures();
     config.saveDir = std::filesystem::temp_directory_path() / "vintrel-control-test";
     runtime = std::make_unique<platform::Runtime>(config);
-    stores = std::make_shared<MemoryStores>();
     ServiceFactories f;
-    f.cache = [this] { return std::make_shared<fileio::GameCache>(stores); };
-    f.model = [] { return model::GameModel::create(); };
     f.controller = [this] {
       controller = std::make_shared<LeastController>();
       return controller;
@@ -131,26 +125,23 @@ class ControlTest : public ::testing::Test {
       debugger = std::make_shared<RecordingDebugger>();
       return debugger;
     };
-    registry = std::make_unique<Registry>(f);
+    data = std::make_unique<DataRegistry>(controlFixtures(), f);
+    registry = &data->registry();
     registry->setStage(&runtime->stage());
     skipButton = std::make_shared<ui::SkipButton>();
     registry->setSkip(skipButton);
     CommandFactory::setHandler("probe", "ProbeControl", [] { return std::make_shared<ProbeControl>(); });
     ProbeControl::log.clear();
-    bool ready = false;
-    auto sub = game().subscribe(events::ModelEvent::MODEL_READY, [&](platform::Event&) { ready = true; });
-    game().load();
-    ASSERT_TRUE(ready);
+    ASSERT_TRUE(data->loadGame());
   }
 
   void TearDown() override {
-    registry.reset();
+    data.reset();
     runtime.reset();
     CommandFactory::restoreDefaults();
-    model::XMLLoader::resetDefaults();
   }
 
-  model::GameModel& game() { return *model::GameModel::getInstance(); }
+  model::GameModel& game() { return data->game(); }
   fileio::Cache vars() { return registry->cache()->getSessionVars(); }
   // The variable as text; "<unset>" when it is not set.
   std::string var(const std::string& name) {
@@ -184,11 +175,11 @@ class ControlTest : public ::testing::Test {
   }
 
   std::unique_ptr<platform::Runtime> runtime;
-  std::shared_ptr<MemoryStores> stores;
   std::shared_ptr<LeastController> controller;
   std::shared_ptr<RecordingDebugger> debugger;
   std::shared_ptr<ui::SkipButton> skipButton;
-  std::unique_ptr<Registry> registry;
+  std::unique_ptr<DataRegistry> data;
+  Registry* registry = nullptr;
 };
 
 }  // namespace vintrel::control::testing

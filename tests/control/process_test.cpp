@@ -399,11 +399,10 @@ TEST_F(ControlTest, PauseHaltsWaitsAndPlayStartsThemAgainWithTheFullDelay) {
 TEST_F(ControlTest, ARegistryThrownAwayTakesItsProcessesWithIt) {
   auto p = run(R"(<script><wait seconds="1"/><cache field="x" value="1"/></script>)");
   ASSERT_FALSE(p->destroyed());
-  registry.reset();
+  data.reset();
   // The next run's manager starts again at p0; the old process is gone.
-  ServiceFactories f;
-  f.cache = [this] { return std::make_shared<fileio::GameCache>(stores); };
-  registry = std::make_unique<Registry>(f);
+  data = std::make_unique<DataRegistry>(controlFixtures());
+  registry = &data->registry();
   EXPECT_EQ(ProcessManager::current().size(), 0u);
   EXPECT_TRUE(p->destroyed());
   EXPECT_EQ(ProcessManager::current().counter(), 0u);

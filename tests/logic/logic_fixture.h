@@ -22,6 +22,7 @@
 #include "player/model/data_model.h"
 #include "player/model/game_model.h"
 #include "player/model/xml_loader.h"
+#include "player/data_registry.h"
 #include "player/registry.h"
 #include "player/room/grid_activity.h"
 #include "utils/value.h"
@@ -71,9 +72,6 @@ inline const char* kRoomXml = R"(<?xml version="1.0" encoding="UTF-8"?>
     </tree>
   </trees>
 </room>)";
-
-// Records kept in memory.
-using MemoryStores = fileio::MemoryFileIOFactory;
 
 class FakeCursor : public core::ICursor, public platform::EventDispatcher {
  public:
@@ -138,46 +136,24 @@ class FakeRoomDisplay : public core::IRoomDisplay, public platform::EventDispatc
 class LogicTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    model::XMLLoader::resetDefaults();
     model::DataModel::setLanguageKey("en");
     files["xml/global.xml"] = kGlobalXml;
     files["xml/Altar.xml"] = kRoomXml;
-    model::XMLLoader::setTextReader([this](std::string_view path) -> std::optional<std::string> {
-      auto it = files.find(std::string(path));
-      if (it == files.end()) return std::nullopt;
-      return it->second;
-    });
     room::GridActivity::reset();
-    stores = std::make_shared<MemoryStores>();
-    ServiceFactories f;
-    f.cache = [this] { return std::make_shared<fileio::GameCache>(stores); };
-    f.model = [] { return model::GameModel::create(); };
-    f.controller = [] { return std::make_shared<core::LeastGameController>(); };
-    f.debug = [this] {
-      debugger = std::make_shared<core::LeastGameDebugger>();
-      debugger->setEnabled(true);
-      return debugger;
-    };
-    registry = std::make_unique<Registry>(f);
     LogicParser::methods().mathParser().setRandom([this] { return draw; });
   }
   void TearDown() override {
     LogicParser::methods().mathParser().setRandom(nullptr);
-    registry.reset();
     room::GridActivity::reset();
-    model::XMLLoader::resetDefaults();
     model::DataModel::setLanguageKey("en");
   }
 
-  model::GameModel& game() { return *model::GameModel::getInstance(); }
-  fileio::GameCache& store() { return *static_cast<fileio::GameCache*>(registry->cache()); }
+  model::GameModel& game() { return data.game(); }
+  fileio::GameCache& store() { return data.store(); }
 
   // Loads the global file and shows the room Altar's model (read from its file).
   void loadGame() {
-    bool ready = false;
-    auto sub = game().subscribe(events::ModelEvent::MODEL_READY, [&](platform::Event&) { ready = true; });
-    game().load();
-    ASSERT_TRUE(ready);
+    ASSERT_TRUE(data.loadGame());
     game().setCurrentRoom("Altar");
     game().getRoom("Altar")->load();
     ASSERT_TRUE(game().getRoom("Altar")->isLoaded());
@@ -192,10 +168,19 @@ class LogicTest : public ::testing::Test {
   // The whole live game state as JSON text.
   std::string stateText() { return utils::toJsonText(utils::Value(store().getSession().data()), 64).value_or("?"); }
 
-  std::map<std::string, std::string> files;
-  std::shared_ptr<MemoryStores> stores;
-  std::shared_ptr<core::LeastGameDebugger> debugger;
-  std::unique_ptr<Registry> registry;
+  std::shared_ptr<core::LeastGameDebugger> debugger;  // made with the registry, below
+  // No game folder: the files are the texts above.
+  DataRegistry data{std::nullopt, [this] {
+                      ServiceFactories f;
+                      f.debug = [this] {
+                        debugger = std::make_shared<core::LeastGameDebugger>();
+                        debugger->setEnabled(true);
+                        return debugger;
+                      };
+                      return f;
+                    }()};
+  std::map<std::string, std::string>& files = data.files;
+  Registry* registry = &data.registry();
   double draw = 0.5;
 };
 

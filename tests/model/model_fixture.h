@@ -1,6 +1,6 @@
 #pragma once
-// Builds a registry with a game-state store on memory records and the real game model, and
-// reads data files from the model fixtures (files given in the test win over the fixtures).
+// The data registry on the model fixtures (files given in the test win over the fixtures), with
+// a controller that records the scripts it is asked to run.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -21,6 +21,7 @@
 #include "player/model/game_model.h"
 #include "player/model/xml_loader.h"
 #include "player/core/least/least_services.h"
+#include "player/data_registry.h"
 #include "player/registry.h"
 #include "utils/object_util.h"
 
@@ -63,53 +64,35 @@ inline std::filesystem::path fixtureDir() { return std::filesystem::path(VINTREL
 class ModelTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    XMLLoader::resetDefaults();
     DataModel::setLanguageKey("en");
     platform::setMarkupIndent(true);
-    folder = std::make_unique<platform::GameFolder>(fixtureDir());
-    XMLLoader::setTextReader([this](std::string_view path) -> std::optional<std::string> {
-      ++reads[std::string(path)];
-      if (missing.count(std::string(path))) return std::nullopt;
-      auto it = files.find(std::string(path));
-      if (it != files.end()) return it->second;
-      return folder->readText(path);
-    });
-    stores = std::make_shared<MemoryStores>();
-    ServiceFactories f;
-    f.cache = [this] { return std::make_shared<fileio::GameCache>(stores); };
-    f.model = [] { return GameModel::create(); };
-    f.controller = [this] {
-      controller = std::make_shared<RecordingController>();
-      return controller;
-    };
-    registry = std::make_unique<Registry>(f);
   }
   void TearDown() override {
-    registry.reset();
-    XMLLoader::resetDefaults();
     DataModel::setLanguageKey("en");
     platform::setMarkupIndent(true);
   }
 
-  GameModel& game() { return *GameModel::getInstance(); }
-  fileio::GameCache& store() { return *static_cast<fileio::GameCache*>(registry->cache()); }
+  GameModel& game() { return data.game(); }
+  fileio::GameCache& store() { return data.store(); }
   // The live game state.
   fileio::Cache session() { return store().getSession(); }
 
   // Loads the global file; true when "modelReady" was sent.
-  bool loadGame() {
-    Heard heard(game(), {events::ModelEvent::MODEL_READY});
-    game().load();
-    return heard.count(events::ModelEvent::MODEL_READY) == 1;
-  }
+  bool loadGame() { return data.loadGame(); }
 
-  std::map<std::string, std::string> files;
-  std::set<std::string> missing;
-  std::map<std::string, int> reads;
-  std::shared_ptr<RecordingController> controller;
-  std::unique_ptr<platform::GameFolder> folder;
-  std::shared_ptr<MemoryStores> stores;
-  std::unique_ptr<Registry> registry;
+  std::shared_ptr<RecordingController> controller;  // made with the registry, below
+  DataRegistry data{fixtureDir(), [this] {
+                      ServiceFactories f;
+                      f.controller = [this] {
+                        controller = std::make_shared<RecordingController>();
+                        return controller;
+                      };
+                      return f;
+                    }()};
+  std::map<std::string, std::string>& files = data.files;
+  std::set<std::string>& missing = data.missing;
+  std::map<std::string, int>& reads = data.reads;
+  std::shared_ptr<MemoryStores>& stores = data.stores;
 };
 
 }  // namespace vintrel::model::testing

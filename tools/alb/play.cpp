@@ -12,7 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "content/content_behaviours.h"
 #include "platform/display.h"
+#include "platform/fire_effect.h"
 #include "platform/files.h"
 #include "platform/frame_loop.h"
 #include "platform/movie_clip.h"
@@ -110,6 +112,7 @@ std::optional<std::string> parse(const std::vector<std::string>& args, PlayOptio
 
 const char* kindOf(const DisplayObject& o) {
   if (dynamic_cast<const platform::Stage*>(&o)) return "Stage";
+  if (dynamic_cast<const platform::FireEffect*>(&o)) return "FireEffect";
   if (dynamic_cast<const platform::MovieClip*>(&o)) return "MovieClip";
   if (dynamic_cast<const platform::Sprite*>(&o)) return "Sprite";
   if (dynamic_cast<const platform::TextField*>(&o)) return "TextField";
@@ -122,6 +125,11 @@ long whole(double v) { return std::isfinite(v) ? std::lround(v) : 0; }
 
 void printTree(const DisplayObject& o, int depth, std::ostream& out) {
   platform::Rect b = o.getBounds(o.parent());
+  if (auto* fire = dynamic_cast<const platform::FireEffect*>(&o)) {
+    // An effect is as large as its canvas, whatever its particles cover.
+    b.width = fire->canvasWidth();
+    b.height = fire->canvasHeight();
+  }
   out << std::string(static_cast<std::size_t>(depth) * 2, ' ') << kindOf(o) << ' '
       << (o.name().empty() ? std::string("-") : o.name()) << ' ' << whole(b.x) << ',' << whole(b.y) << ' '
       << whole(b.width) << 'x' << whole(b.height) << '\n';
@@ -165,6 +173,7 @@ int play(const std::vector<std::string>& args) {
   config.height = o.height;
   config.gameDir = folder;
   platform::Runtime runtime(config);
+  content::defineContentBehaviours();
   media::GameLibrary::resetInstance();
   auto lib = media::GameLibrary::getInstance();
   lib->setEventRoot([&runtime] { return &runtime.stage(); });

@@ -30,13 +30,12 @@
 #include "player/events/model_event.h"
 #include "player/events/startup_event.h"
 #include "player/fileio/fileio.h"
-#include "player/fileio/memory_store.h"
 #include "player/fileio/game_cache.h"
 #include "player/fileio/record_codec.h"
 #include "player/logic/logic_parser.h"
 #include "player/model/game_model.h"
 #include "player/model/xml_loader.h"
-#include "player/registry.h"
+#include "player/data_registry.h"
 
 namespace fs = std::filesystem;
 using namespace vintrel;
@@ -54,9 +53,6 @@ int fail(const std::string& message) {
   std::cerr << "vintrel-logic: " << message << "\n";
   return 1;
 }
-
-// Records kept in memory.
-using MemoryStores = fileio::MemoryFileIOFactory;
 
 // The game state of the file: JSON text when its name ends in ".json", otherwise a record file,
 // read with the player's own record reader and size cap.
@@ -94,31 +90,21 @@ int main(int argc, char** argv) {
   }
 
   // Data files come from the game folder only; without one every read misses quietly.
-  std::unique_ptr<platform::GameFolder> folder;
+  std::optional<fs::path> folder;
   if (gameDir) {
     std::error_code ec;
     if (!fs::is_directory(*gameDir, ec)) return fail("no game folder at " + *gameDir);
-    folder = std::make_unique<platform::GameFolder>(*gameDir);
+    folder = *gameDir;
   }
-  model::XMLLoader::setTextReader([&folder](std::string_view path) -> std::optional<std::string> {
-    if (!folder) return std::nullopt;
-    return folder->readText(path);
-  });
-
-  auto stores = std::make_shared<MemoryStores>();
   ServiceFactories factories;
-  factories.cache = [stores] { return std::make_shared<fileio::GameCache>(stores); };
-  factories.model = [] { return model::GameModel::create(); };
-  factories.controller = [] { return std::make_shared<core::LeastGameController>(); };
   factories.debug = [] {
     auto debug = std::make_shared<core::LeastGameDebugger>();
     debug->setEnabled(true);
     return debug;
   };
-  Registry registry(factories);
-  auto* store = static_cast<fileio::GameCache*>(registry.cache());
-  model::GameModel* game = model::GameModel::getInstance();
-  if (!store || !game) return fail("the player's services could not be made");
+  DataRegistry data(folder, std::move(factories));
+  fileio::GameCache* store = &data.store();
+  model::GameModel* game = &data.game();
 
   if (gameDir) {
     bool ready = false, failed = false;
