@@ -38,6 +38,9 @@ class SoundBuffer {
   // not decode give an empty, silent buffer of length 0 and a warning trace line naming `name`.
   static Ptr decode(std::span<const std::uint8_t> bytes, std::string_view name = {});
   static Ptr decode(const void* data, std::size_t size, std::string_view name = {});
+  // The same without a trace line: null, with the reason in `why`, when the bytes do not decode
+  // (for callers that report the failure in their own words).
+  static Ptr decodeOrExplain(const void* data, std::size_t size, std::string& why);
 
   // Buffers from generated samples (interleaved, `channels` per frame). Invalid arguments
   // (no channels, a rate outside 1..768000 Hz, a sample count that is not a whole number of

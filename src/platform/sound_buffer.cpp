@@ -90,8 +90,12 @@ sf_count_t writerTell(void* user) { return static_cast<MemoryWriter*>(user)->pos
 
 std::string describe(std::string_view name) { return name.empty() ? std::string("<memory>") : std::string(name); }
 
+// Where the reason of a failed decode goes: the trace log, or the caller's text.
+thread_local std::string* t_decodeWhy = nullptr;
+
 SoundBuffer::Ptr failDecode(std::string_view name, std::string_view reason) {
-  Trace::warning("Sound could not be decoded (" + describe(name) + "): " + std::string(reason));
+  if (t_decodeWhy) *t_decodeWhy = std::string(reason);
+  else Trace::warning("Sound could not be decoded (" + describe(name) + "): " + std::string(reason));
   return SoundBuffer::silent();
 }
 
@@ -177,6 +181,16 @@ SoundBuffer::Ptr SoundBuffer::tone(double frequencyHz, double durationMs, int sa
     for (int c = 0; c < channels; ++c) out[static_cast<std::size_t>(i * channels + c)] = s;
   }
   return fromSamples(std::move(out), channels, sampleRate);
+}
+
+SoundBuffer::Ptr SoundBuffer::decodeOrExplain(const void* data, std::size_t size, std::string& why) {
+  struct Scope {
+    std::string* saved = t_decodeWhy;
+    explicit Scope(std::string& w) { t_decodeWhy = &w; }
+    ~Scope() { t_decodeWhy = saved; }
+  } scope(why);
+  auto buf = decode(data, size);
+  return buf && !buf->empty() ? buf : nullptr;
 }
 
 SoundBuffer::Ptr SoundBuffer::decode(const void* data, std::size_t size, std::string_view name) {

@@ -32,6 +32,7 @@
 #include "player/model/room.h"
 #include "player/model/xml_loader.h"
 #include "player/registry.h"
+#include "player/tween/tween_engine.h"
 #include "player/core/least/least_ui.h"
 #include "player/display/game_display.h"
 #include "player/room/room_display.h"
@@ -122,6 +123,8 @@ class Rig {
     std::filesystem::path gameDir;
     // The real library service (loading the game folder's library files) in place of the held one.
     bool realLibrary = false;
+    // A tween engine on the frame loop (else tweens end at once).
+    bool tweens = false;
     // The sound service (the least one when empty).
     std::function<std::shared_ptr<core::IGameSound>()> sound;
   };
@@ -138,6 +141,10 @@ class Rig {
     runtime_ = std::make_unique<platform::Runtime>(config);
     clock_ = new platform::FixedWallClock(0, platform::LocalTime{2024, 3, 5, 14, 5, 9, 0, 2});
     runtime_->setWallClock(std::unique_ptr<platform::WallClock>(clock_));
+    if (options_.tweens) {
+      tweens_ = std::make_unique<tween::TweenEngine>(runtime_->loop());
+      tweens_->makeCurrent();
+    }
 
     ServiceFactories f = ServiceFactories::defaults();
     f.display = [] { return std::make_shared<display::GameDisplay>(); };
@@ -165,6 +172,7 @@ class Rig {
     runtime_->stage().removeChildren();
     player_.reset();
     registry_.reset();
+    tweens_.reset();
     runtime_.reset();
     model::XMLLoader::resetDefaults();
   }
@@ -243,6 +251,7 @@ class Rig {
   std::filesystem::path saveDir_;
   FactoryGuard factoryGuard_;
   std::unique_ptr<platform::Runtime> runtime_;
+  std::unique_ptr<tween::TweenEngine> tweens_;
   platform::FixedWallClock* clock_ = nullptr;
   std::unique_ptr<Registry> registry_;
   std::shared_ptr<app::VintrelPlayerApp> player_;

@@ -54,6 +54,7 @@ class RoomRig {
     controller::testing::Rig::Options o;
     o.gameDir = dir;
     o.realLibrary = true;
+    o.tweens = true;
     return o;
   }
 

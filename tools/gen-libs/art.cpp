@@ -226,49 +226,82 @@ void puppetArt(const ArtJob& job) {
   measure(job, 100, 200, w, h);
   const std::uint32_t body = in.color(e, "color", colorFor(job.cls));
   const std::uint32_t skin = 0xE8C39E, limbs = darker(body), ink = inkOn(body);
-  const double r = h * 0.11;                   // head radius
-  const double headY = -h + r + 2;             // head centre
+  const double r = h * 0.11;        // head radius
+  const double headY = -h + r + 2;  // head centre
   const double chestTop = headY + r + 3, hip = -h * 0.42;
   const double bodyW = w * 0.6;
+  auto legs = [&](Draw& d, double stride) {
+    d.line(w * 0.13, limbs).moveTo(-w * 0.13, hip).lineTo(-w * 0.13 + stride, -2);
+    d.moveTo(w * 0.13, hip).lineTo(w * 0.13 - stride, -2).noLine();
+  };
 
-  // The name above the head, over every frame.
+  // The same over every frame: arms, body, head and the name above it.
+  Draw(job.clip, 1, job.frames)
+      .line(w * 0.1, limbs)
+      .moveTo(-bodyW / 2, chestTop + 8)
+      .lineTo(-bodyW / 2 - w * 0.08, hip + 10)
+      .moveTo(bodyW / 2, chestTop + 8)
+      .lineTo(bodyW / 2 + w * 0.08, hip + 10)
+      .line(2, darker(body))
+      .fill(body)
+      .roundRect(-bodyW / 2, chestTop, bodyW, hip - chestTop + 6, bodyW / 3)
+      .end()
+      .line(2, darker(skin))
+      .fill(skin)
+      .circle(0, headY, r)
+      .end();
   const double nameSize = std::clamp(w / 7, 9.0, 16.0);
   label(job.clip, 1, job.frames, e.attribute("text").as_string(job.cls.c_str()), -w, -h - nameSize * 3.2, w * 2, nameSize,
         0xFFFFFF, true);
 
-  for (const Span& sp : job.spans) {
-    const int view = sp.view > 0 ? sp.view : 5;
+  // The steps of a walk, one part each, shared by the walks of every view.
+  std::vector<std::string> steps;
+  auto step = [&](int k, int n) -> const std::string& {
+    if (steps.size() < static_cast<std::size_t>(n)) steps.resize(n);
+    if (steps[k].empty()) {
+      steps[k] = job.cls + "_Paso" + std::to_string(k + 1) + "de" + std::to_string(n);
+      Draw d(job.part(steps[k]), 1, 1);
+      legs(d, std::sin(2 * M_PI * k / n) * w * 0.14);
+    }
+    return steps[k];
+  };
+
+  // Spans come view by view; the face and the arrow of a view stand over all its spans.
+  for (std::size_t i = 0; i < job.spans.size();) {
+    const int view = job.spans[i].view > 0 ? job.spans[i].view : 5;
+    std::size_t j = i;
+    while (j < job.spans.size() && (job.spans[j].view > 0 ? job.spans[j].view : 5) == view) ++j;
+    const int first = job.spans[i].first, last = job.spans[j - 1].first + job.spans[j - 1].count - 1;
     double dx, dy;
     viewDirection(view, dx, dy);
-    const bool moving = sp.label.rfind("move", 0) == 0, speaking = sp.label.rfind("speak", 0) == 0;
-    for (int k = 0; k < sp.count; ++k) {
-      const int frame = sp.first + k;
-      const double phase = moving ? std::sin(2 * M_PI * k / sp.count) : 0;
-      const double stride = phase * w * 0.14;
-      Draw d(job.clip, frame, frame);
-      // Legs (walking swings them), then arms, body and head.
-      d.line(w * 0.13, limbs).moveTo(-w * 0.13, hip).lineTo(-w * 0.13 + stride, -2);
-      d.moveTo(w * 0.13, hip).lineTo(w * 0.13 - stride, -2);
-      d.line(w * 0.1, limbs).moveTo(-bodyW / 2, chestTop + 8).lineTo(-bodyW / 2 - w * 0.08 - stride * 0.5, hip + 10);
-      d.moveTo(bodyW / 2, chestTop + 8).lineTo(bodyW / 2 + w * 0.08 + stride * 0.5, hip + 10);
-      d.line(2, darker(body)).fill(body).roundRect(-bodyW / 2, chestTop, bodyW, hip - chestTop + 6, bodyW / 3).end();
-      d.line(2, darker(skin)).fill(skin).circle(0, headY, r).end().noLine();
-      // The face turns with the view; from behind (view 1) there is none.
-      if (view != 1) {
-        const double fx = dx * r * 0.45;
-        d.fill(0x202020);
-        if (view == 5 || view == 4 || view == 2) d.circle(fx - r * 0.35, headY - r * 0.15, r * 0.12);
-        d.circle(fx + r * 0.35 * (view == 3 ? 0.6 : 1), headY - r * 0.15, r * 0.12).end();
-        const bool open = speaking && k % 2 == 0;
-        if (open) d.fill(0x802020).ellipse(fx - r * 0.25, headY + r * 0.3, r * 0.5, r * 0.38).end();
-        else d.line(2, 0x602020).moveTo(fx - r * 0.25, headY + r * 0.45).lineTo(fx + r * 0.25, headY + r * 0.45).noLine();
-      }
+    const double fx = dx * r * 0.45;
+    if (view != 1) {  // from behind there is no face
+      Draw d(job.clip, first, last);
+      d.fill(0x202020);
+      if (view != 3) d.circle(fx - r * 0.35, headY - r * 0.15, r * 0.12);
+      d.circle(fx + r * 0.35 * (view == 3 ? 0.6 : 1), headY - r * 0.15, r * 0.12).end();
+      d.line(2, 0x602020).moveTo(fx - r * 0.25, headY + r * 0.45).lineTo(fx + r * 0.25, headY + r * 0.45);
     }
-    // The view's arrow on the chest and the span's label over the head.
-    arrow(job.clip, sp.first, sp.first + sp.count - 1, view, 0, (chestTop + hip) / 2, std::min(bodyW, hip - chestTop) * 0.45,
-          ink);
-    label(job.clip, sp.first, sp.first + sp.count - 1, sp.label, -w, -h - nameSize * 1.7, w * 2, nameSize * 0.85, 0xFFE08A,
-          false);
+    arrow(job.clip, first, last, view, 0, (chestTop + hip) / 2, std::min(bodyW, hip - chestTop) * 0.45, ink);
+    for (; i < j; ++i) {
+      const Span& sp = job.spans[i];
+      const int spanLast = sp.first + sp.count - 1;
+      if (sp.label.rfind("move", 0) == 0 && sp.count > 1) {
+        for (int k = 0; k < sp.count; ++k) {
+          auto s = pugi::xml_node(job.clip).append_child("symbol");
+          s.append_attribute("frame") = sp.first + k;
+          s.append_attribute("class") = step(k, sp.count).c_str();
+        }
+      } else {
+        Draw d(job.clip, sp.first, spanLast);
+        legs(d, 0);
+      }
+      // Speaking opens the mouth every other frame.
+      if (sp.label.rfind("speak", 0) == 0 && view != 1)
+        for (int k = 0; k < sp.count; k += 2)
+          Draw(job.clip, sp.first + k, sp.first + k).fill(0x802020).ellipse(fx - r * 0.25, headY + r * 0.3, r * 0.5, r * 0.38).end();
+      label(job.clip, sp.first, spanLast, sp.label, -w, -h - nameSize * 1.7, w * 2, nameSize * 0.85, 0xFFE08A, false);
+    }
   }
 }
 
@@ -279,18 +312,27 @@ void itemArt(const ArtJob& job) {
   measure(job, 90, 90, w, h);
   const std::uint32_t own = in.color(e, "color", colorFor(job.cls));
   const std::string text = e.attribute("text").as_string(job.cls.c_str());
-  const std::string initial = text.empty() ? std::string() : text.substr(0, 1);
+  // The icon's frame, normal and held over a target (ringed), one part each for all items of
+  // the file that share the size.
+  const std::string size = std::to_string(static_cast<int>(w)) + "x" + std::to_string(static_cast<int>(h));
   for (const Span& sp : job.spans) {
     const bool over = sp.label == "sobre";
-    const int last = sp.first + sp.count - 1;
-    Draw d(job.clip, sp.first, last);
-    d.line(over ? 4 : 2, over ? 0xFFD24A : darker(own)).fill(0x1E1A16, 0.75).roundRect(1, 1, w - 2, h - 2, 14).end();
-    d.noLine().fill(over ? lighter(own) : own).circle(w / 2, h * 0.42, std::min(w, h) * 0.3).end();
-    label(job.clip, sp.first, last, initial, 0, h * 0.42 - std::min(w, h) * 0.22, w, std::min(w, h) * 0.26,
-          inkOn(over ? lighter(own) : own), true);
+    const std::string name = std::string(over ? "MarcoObjetoSobre" : "MarcoObjeto") + size;
+    if (!job.clip.parent().find_child_by_attribute("clip", "class", name.c_str())) {
+      Draw(job.part(name), 1, 1)
+          .line(over ? 4 : 2, over ? 0xFFD24A : 0x8C7A55)
+          .fill(0x1E1A16, 0.75)
+          .roundRect(1, 1, w - 2, h - 2, 14)
+          .end();
+    }
+    auto s = pugi::xml_node(job.clip).append_child("symbol");
+    s.append_attribute("frame") = sp.first;
+    s.append_attribute("to") = sp.first + sp.count - 1;
+    s.append_attribute("class") = name.c_str();
   }
-  const double size = std::clamp(w / 9, 8.0, 12.0);
-  label(job.clip, 1, job.frames, text, 0, h - size * 1.9, w, size, 0xFFFFFF, false);
+  Draw(job.clip, 1, job.frames).fill(own).circle(w / 2, h * 0.42, std::min(w, h) * 0.3).end();
+  const double size9 = std::clamp(w / 9, 8.0, 12.0);
+  label(job.clip, 1, job.frames, text, 0, h - size9 * 1.9, w, size9, 0xFFFFFF, false);
 }
 
 void boxArt(const ArtJob& job) {

@@ -4,6 +4,7 @@
 // box for a prop. Each writes placements into a clip of the library manifest.
 #include <pugixml.hpp>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,9 @@ struct ArtJob {
   std::string cls;
   int frames = 1;
   const std::vector<Span>& spans;
+  // Defines a part of the art as a clip symbol of its own (unregistered), so that many frames
+  // place one drawing; returns the manifest's clip of that name.
+  std::function<pugi::xml_node(const std::string& name)> part;
 };
 
 void backgroundArt(const ArtJob& job);

@@ -228,7 +228,7 @@ void Generator::run() {
   }
   std::ostringstream out;
   out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
-  _doc.save(out, "  ", pugi::format_indent | pugi::format_no_declaration, pugi::encoding_utf8);
+  _doc.save(out, "", pugi::format_indent | pugi::format_no_declaration, pugi::encoding_utf8);  // a line per element
   manifestText = out.str();
 }
 
@@ -264,6 +264,8 @@ void Generator::clip(pugi::xml_node lib, pugi::xml_node e, const std::string& cl
       views.push_back(count(v));
       if (views.back() > 8) _in.fail(e, "views run from 1 to 8");
     }
+    // View by view, so that what a view shows in all its states is one placement.
+    std::vector<std::pair<std::string, int>> states;
     for (const auto& state : words(e.attribute("puppet").as_string(kDefaultPuppetStates))) {
       std::string name = state;
       int n = 1;
@@ -271,8 +273,10 @@ void Generator::clip(pugi::xml_node lib, pugi::xml_node e, const std::string& cl
         name = state.substr(0, colon);
         n = count(state.substr(colon + 1));
       }
-      for (int v : views) spans.push_back({name + std::to_string(v), next(), n, v, n > 1});
+      states.emplace_back(name, n);
     }
+    for (int v : views)
+      for (const auto& [name, n] : states) spans.push_back({name + std::to_string(v), next(), n, v, n > 1});
   }
   std::string labels = e.attribute("labels").value();
   if (art == "item" && labels.empty()) labels = kItemLabels;
@@ -312,7 +316,13 @@ void Generator::clip(pugi::xml_node lib, pugi::xml_node e, const std::string& cl
     l.append_attribute("frame") = s.first;
   }
 
-  const ArtJob job{_in, e, c, cls, frames, spans};
+  auto part = [&](const std::string& name) {
+    define(e, _in.className(e, name), "clip");
+    auto p = lib.append_child("clip");
+    p.append_attribute("class") = name.c_str();
+    return p;
+  };
+  const ArtJob job{_in, e, c, cls, frames, spans, part};
   if (art == "background") backgroundArt(job);
   else if (art == "backdrop") backdropArt(job);
   else if (art == "puppet") puppetArt(job);

@@ -120,9 +120,11 @@ platform::SoundBuffer::Ptr LibraryContent::sound(const std::string& file, const 
     slot = readable(file, user, data);
     if (slot->state == State::Failed || !data) return nullptr;
   }
-  auto buf = platform::SoundBuffer::decode(data->data(), data->size(), _path + ":" + file);
-  if (!buf || buf->empty()) {
-    fail(*slot, "\"" + file + "\" of " + user + " does not decode.");
+  // One line for an entry that does not decode: this file's, with the decoder's reason.
+  std::string why;
+  auto buf = platform::SoundBuffer::decodeOrExplain(data->data(), data->size(), why);
+  if (!buf) {
+    fail(*slot, "\"" + file + "\" of " + user + " does not decode (" + why + ").");
     return nullptr;
   }
   slot->state = State::Ok;

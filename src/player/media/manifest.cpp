@@ -116,9 +116,25 @@ class Parser {
     _m.problems.push_back({lineOf(n), serious, std::move(text)});
   }
 
+  // An attribute of an element. The attributes of the element last asked about are kept in a
+  // short list, so that the many lookups of one element compare lengths and bytes of a few names
+  // instead of walking the element's attributes with a string comparison each time.
+  pugi::xml_attribute attr(pugi::xml_node n, std::string_view name) {
+    for (const auto& [k, a] : attributesOf(n))
+      if (k == name) return a;
+    return {};
+  }
+  const std::vector<std::pair<std::string_view, pugi::xml_attribute>>& attributesOf(pugi::xml_node n) {
+    if (n != _attrNode) {
+      _attrNode = n;
+      _attrs.clear();
+      for (auto a : n.attributes()) _attrs.emplace_back(std::string_view(a.name()), a);
+    }
+    return _attrs;
+  }
+
   void checkAttributes(pugi::xml_node n, std::initializer_list<std::string_view> known) {
-    for (auto a : n.attributes()) {
-      std::string_view name = a.name();
+    for (const auto& [name, a] : attributesOf(n)) {
       if (std::find(known.begin(), known.end(), name) == known.end())
         problem(n, "<" + std::string(n.name()) + "> has an unknown attribute \"" + std::string(name) + "\"", false);
     }
@@ -167,7 +183,7 @@ class Parser {
 
   // A number attribute: the default when absent; a problem and the default when unreadable.
   double num(pugi::xml_node n, const char* name, double def) {
-    auto a = n.attribute(name);
+    auto a = attr(n, name);
     if (!a) return def;
     double v;
     if (!toNumber(a.value(), v)) {
@@ -178,7 +194,7 @@ class Parser {
   }
 
   int integer(pugi::xml_node n, const char* name, int def, int lo, int hi) {
-    auto a = n.attribute(name);
+    auto a = attr(n, name);
     if (!a) return def;
     long long v;
     if (!toInt(a.value(), v)) {
@@ -194,7 +210,7 @@ class Parser {
   }
 
   std::uint32_t color(pugi::xml_node n, const char* name, std::uint32_t def) {
-    auto a = n.attribute(name);
+    auto a = attr(n, name);
     if (!a) return def;
     std::uint32_t v;
     if (!toColor(a.value(), v)) {
@@ -205,7 +221,7 @@ class Parser {
   }
 
   bool flag(pugi::xml_node n, const char* name, bool def) {
-    auto a = n.attribute(name);
+    auto a = attr(n, name);
     if (!a) return def;
     std::string_view v = a.value();
     if (v == "1" || v == "true") return true;
@@ -244,7 +260,7 @@ class Parser {
       if (fatal) *fatal = std::string(kManifestName) + ": the root element is <" + root.name() + ">, not <library>";
       return false;
     }
-    auto fmt = root.attribute("format");
+    auto fmt = attr(root, "format");
     long long version = 0;
     if (!fmt || !toInt(fmt.value(), version) || version < 1) {
       if (fatal) *fatal = std::string(kManifestName) + ": <library> has no readable format version";
@@ -258,13 +274,13 @@ class Parser {
     }
     _m.format = static_cast<int>(version);
     checkAttributes(root, {"format", "root", "class", "trace", "validate"});
-    _m.rootKindText = root.attribute("root").value();
+    _m.rootKindText = attr(root, "root").value();
     if (_m.rootKindText == "library") _m.root = RootKind::Library;
     else if (_m.rootKindText == "movie") _m.root = RootKind::Movie;
     else _m.root = RootKind::Unknown;
-    _m.rootClass = root.attribute("class").value();
+    _m.rootClass = attr(root, "class").value();
     if (!isUsableSymbolName(_m.rootClass)) problem(root, "<library> has no usable class name");
-    if (auto t = root.attribute("trace")) {
+    if (auto t = attr(root, "trace")) {
       if (!parseTraceWording(t.value(), _m.wording)) {
         problem(root, std::string("trace=\"") + t.value() + "\" is none of A, B, C and silent");
         _m.wording = TraceWording::Silent;
@@ -314,8 +330,8 @@ class Parser {
       if (name == "clip" || name == "sound") {
         checkAttributes(e, {"class", "id"});
         r.kind = name == "clip" ? RegistrationDef::Kind::Clip : RegistrationDef::Kind::Sound;
-        r.className = e.attribute("class").value();
-        r.id = e.attribute("id").value();
+        r.className = attr(e, "class").value();
+        r.id = attr(e, "id").value();
         if (!isUsableSymbolName(r.className)) {
           problem(e, "a registration without a usable class name");
           continue;
@@ -323,8 +339,8 @@ class Parser {
       } else if (name == "xml") {
         checkAttributes(e, {"id", "file"});
         r.kind = RegistrationDef::Kind::Xml;
-        r.id = e.attribute("id").value();
-        r.file = e.attribute("file").value();
+        r.id = attr(e, "id").value();
+        r.file = attr(e, "file").value();
         if (r.file.empty()) {
           problem(e, "<xml> names no file");
           continue;
@@ -341,8 +357,8 @@ class Parser {
     checkAttributes(n, {"class", "file"});
     SoundDef s;
     s.line = lineOf(n);
-    s.className = n.attribute("class").value();
-    s.file = n.attribute("file").value();
+    s.className = attr(n, "class").value();
+    s.file = attr(n, "file").value();
     if (!claimSymbol(n, s.className)) return;
     if (s.file.empty()) problem(n, "sound " + s.className + " names no file");
     _m.sounds.push_back(std::move(s));
@@ -352,17 +368,17 @@ class Parser {
     checkAttributes(n, {"class", "frames", "behaviour"});
     ClipDef c;
     c.line = lineOf(n);
-    c.className = n.attribute("class").value();
+    c.className = attr(n, "class").value();
     if (!claimSymbol(n, c.className)) return;
     c.frames = integer(n, "frames", 1, 1, ManifestLimits::kMaxFrames);
-    c.behaviour = n.attribute("behaviour").value();
+    c.behaviour = attr(n, "behaviour").value();
     int ordinal = 0;
     for (auto e : n.children()) {
       if (e.type() != pugi::node_element) continue;
       std::string_view name = e.name();
       if (name == "label") {
         checkAttributes(e, {"name", "frame"});
-        std::string label = e.attribute("name").value();
+        std::string label = attr(e, "name").value();
         int frame = integer(e, "frame", 1, 1, c.frames);
         if (label.empty()) {
           problem(e, "<label> without a name");
@@ -392,7 +408,7 @@ class Parser {
     FrameActionDef a;
     a.line = lineOf(e);
     a.frame = integer(e, "frame", 1, 1, c.frames);
-    std::string_view op = e.attribute("do").value();
+    std::string_view op = attr(e, "do").value();
     if (op == "stop") a.op = FrameActionDef::Op::Stop;
     else if (op == "play") a.op = FrameActionDef::Op::Play;
     else if (op == "gotoAndPlay") a.op = FrameActionDef::Op::GotoAndPlay;
@@ -404,9 +420,9 @@ class Parser {
                  "animComplete and call");
       return;
     }
-    a.target = e.attribute("target").value();
-    a.name = e.attribute("name").value();
-    a.arg = e.attribute("arg").value();
+    a.target = attr(e, "target").value();
+    a.name = attr(e, "name").value();
+    a.arg = attr(e, "arg").value();
     if ((a.op == FrameActionDef::Op::GotoAndPlay || a.op == FrameActionDef::Op::GotoAndStop) && a.target.empty()) {
       problem(e, "<action> " + std::string(op) + " names no target");
       return;
@@ -426,12 +442,12 @@ class Parser {
     PlacementDef p;
     p.line = lineOf(e);
     p.first = integer(e, "frame", 1, 1, c.frames);
-    auto to = e.attribute("to");
+    auto to = attr(e, "to");
     if (to && std::string_view(to.value()) == "last") p.last = c.frames;
     else p.last = integer(e, "to", p.first, p.first, c.frames);
     p.look.depth = integer(e, "depth", ordinal, -1000000, 1000000);
     p.look.placementId = integer(e, "id", ordinal, -1000000, 1000000);
-    p.look.name = e.attribute("name").value();
+    p.look.name = attr(e, "name").value();
     p.look.x = num(e, "x", 0);
     p.look.y = num(e, "y", 0);
     p.look.scaleX = num(e, "scaleX", 1);
@@ -439,12 +455,12 @@ class Parser {
     p.look.rotation = num(e, "rotation", 0);
     p.look.alpha = num(e, "alpha", 1);
     p.mouseEnabled = flag(e, "mouse", true);
-    if (auto m = e.attribute("matrix")) {
+    if (auto m = attr(e, "matrix")) {
       std::vector<double> v;
       if (numberList(m.value(), v, 6)) p.look.matrix = platform::Matrix{v[0], v[1], v[2], v[3], v[4], v[5]};
       else problem(e, std::string("matrix=\"") + m.value() + "\" is not six numbers");
     }
-    if (auto ct = e.attribute("colorTransform")) {
+    if (auto ct = attr(e, "colorTransform")) {
       std::vector<double> v;
       if (numberList(ct.value(), v, 8)) {
         auto& t = p.look.colorTransform;
@@ -454,14 +470,14 @@ class Parser {
         problem(e, std::string("colorTransform=\"") + ct.value() + "\" is not eight numbers");
       }
     }
-    if (auto b = e.attribute("blend")) {
+    if (auto b = attr(e, "blend")) {
       if (!platform::parseBlendMode(b.value(), p.look.blendMode)) problem(e, std::string("unknown blend mode \"") + b.value() + "\"");
     }
 
     if (kind == "bitmap") {
       checkAttributesWith(e, kCommon, {"file", "smoothing"});
       p.kind = PlacementDef::Kind::Bitmap;
-      p.ref = e.attribute("file").value();
+      p.ref = attr(e, "file").value();
       p.smoothing = flag(e, "smoothing", false);
       if (p.ref.empty()) {
         problem(e, "<bitmap> names no file");
@@ -470,7 +486,7 @@ class Parser {
     } else if (kind == "symbol") {
       checkAttributesWith(e, kCommon, {"class"});
       p.kind = PlacementDef::Kind::Symbol;
-      p.ref = e.attribute("class").value();
+      p.ref = attr(e, "class").value();
       if (!isUsableSymbolName(p.ref)) {
         problem(e, "<symbol> names no usable class");
         return;
@@ -529,8 +545,7 @@ class Parser {
 
   void checkAttributesWith(pugi::xml_node n, const std::vector<std::string_view>& a,
                            std::initializer_list<std::string_view> b) {
-    for (auto attr : n.attributes()) {
-      std::string_view name = attr.name();
+    for (const auto& [name, value] : attributesOf(n)) {
       if (std::find(a.begin(), a.end(), name) == a.end() && std::find(b.begin(), b.end(), name) == b.end())
         problem(n, "<" + std::string(n.name()) + "> has an unknown attribute \"" + std::string(name) + "\"", false);
     }
@@ -539,15 +554,15 @@ class Parser {
   std::shared_ptr<const TextDef> parseText(pugi::xml_node e) {
     auto t = std::make_shared<TextDef>();
     auto& f = t->format;
-    if (auto a = e.attribute("font")) f.font = a.value();
-    if (e.attribute("size")) f.size = num(e, "size", 12);
-    if (e.attribute("color")) f.color = color(e, "color", 0);
-    if (e.attribute("bold")) f.bold = flag(e, "bold", false);
-    if (e.attribute("italic")) f.italic = flag(e, "italic", false);
-    if (e.attribute("underline")) f.underline = flag(e, "underline", false);
-    if (e.attribute("leading")) f.leading = num(e, "leading", 0);
-    if (e.attribute("letterSpacing")) f.letterSpacing = num(e, "letterSpacing", 0);
-    if (auto a = e.attribute("align")) {
+    if (auto a = attr(e, "font")) f.font = a.value();
+    if (attr(e, "size")) f.size = num(e, "size", 12);
+    if (attr(e, "color")) f.color = color(e, "color", 0);
+    if (attr(e, "bold")) f.bold = flag(e, "bold", false);
+    if (attr(e, "italic")) f.italic = flag(e, "italic", false);
+    if (attr(e, "underline")) f.underline = flag(e, "underline", false);
+    if (attr(e, "leading")) f.leading = num(e, "leading", 0);
+    if (attr(e, "letterSpacing")) f.letterSpacing = num(e, "letterSpacing", 0);
+    if (auto a = attr(e, "align")) {
       platform::TextAlign al;
       if (platform::parseTextAlign(a.value(), al)) f.align = al;
       else problem(e, std::string("align=\"") + a.value() + "\" is none of left, center, right and justify");
@@ -563,16 +578,16 @@ class Parser {
     t->borderColor = color(e, "borderColor", 0);
     t->backgroundColor = color(e, "backgroundColor", 0xFFFFFF);
     t->maxChars = integer(e, "maxChars", 0, 0, 1000000);
-    if (auto a = e.attribute("type")) {
+    if (auto a = attr(e, "type")) {
       std::string_view v = a.value();
       if (v == "input") t->input = true;
       else if (v != "dynamic") problem(e, "type=\"" + std::string(v) + "\" is neither dynamic nor input");
     }
-    if (auto a = e.attribute("autoSize")) {
+    if (auto a = attr(e, "autoSize")) {
       if (!platform::parseTextFieldAutoSize(a.value(), t->autoSize))
         problem(e, std::string("autoSize=\"") + a.value() + "\" is none of none, left, center and right");
     }
-    if (auto a = e.attribute("text")) t->text = a.value();
+    if (auto a = attr(e, "text")) t->text = a.value();
     else t->text = e.child_value();
     return t;
   }
@@ -597,7 +612,7 @@ class Parser {
         std::vector<double> cs, as, rs;
         std::vector<std::string> colorTexts;
         std::vector<platform::GradientStop> stops;
-        std::string_view ctext = d.attribute("colors").value();
+        std::string_view ctext = attr(d, "colors").value();
         size_t i = 0;
         bool ok = true;
         while (i < ctext.size()) {
@@ -615,8 +630,8 @@ class Parser {
           stops.push_back(s);
           i = j;
         }
-        if (!ok || stops.size() < 2 || !numberList(d.attribute("alphas").value(), as, stops.size()) ||
-            !numberList(d.attribute("ratios").value(), rs, stops.size())) {
+        if (!ok || stops.size() < 2 || !numberList(attr(d, "alphas").value(), as, stops.size()) ||
+            !numberList(attr(d, "ratios").value(), rs, stops.size())) {
           problem(d, "<gradient> needs two to sixteen colours with as many alphas and ratios");
           continue;
         }
@@ -674,6 +689,8 @@ class Parser {
   int _symbols = 0;
   std::int64_t _frameEntries = 0;
   bool _frameEntriesReported = false;
+  pugi::xml_node _attrNode;
+  std::vector<std::pair<std::string_view, pugi::xml_attribute>> _attrs;
 };
 
 }  // namespace
