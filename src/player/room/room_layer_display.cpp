@@ -15,6 +15,7 @@
 #include "player/room/background_layer.h"
 #include "player/room/layer_constants.h"
 #include "player/room/plane_layer.h"
+#include "utils/convert.h"
 #include "utils/display_util.h"
 
 namespace vintrel::room {
@@ -234,8 +235,9 @@ void RoomLayerDisplay::cacheDisplay() {
   if (!state) return;
   const bool saved = _model->redrawEnabled;
   _model->redrawEnabled = false;
-  if (std::isfinite(x())) state->setX(static_cast<std::int32_t>(x()));
-  if (std::isfinite(y())) state->setY(static_cast<std::int32_t>(y()));
+  // A position that is not a number keeps the stored one.
+  if (std::isfinite(x())) state->setX(utils::toInt32(x()));
+  if (std::isfinite(y())) state->setY(utils::toInt32(y()));
   state->setTurnView(_turnView);
   state->setFrameLabel(_frameLabel);
   _model->redrawEnabled = saved;
