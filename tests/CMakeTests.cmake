@@ -30,7 +30,7 @@ if(TARGET vintrel-gen-voices)
   add_test(NAME voice_registry_and_game_lines
     COMMAND vintrel-gen-voices --check ${CMAKE_SOURCE_DIR}/game/catalogue/voices.txt ${CMAKE_SOURCE_DIR}/game/xml)
   set_tests_properties(voice_registry_and_game_lines PROPERTIES PASS_REGULAR_EXPRESSION
-    "^vintrel-gen-voices: warning: xml/Barra.xml:[0-9]+: \"voice/BarraVoice.alb:Barra0008\" names no registered line\nvintrel-gen-voices: 57 libraries, 106 prefixes, 3570 lines, [0-9]+ spoken by the data, 1 warning\n$")
+    "^vintrel-gen-voices: warning: xml/Barra.xml:[0-9]+: \"voice/BarraVoice.alb:Barra0008\" names no registered line\nvintrel-gen-voices: 58 libraries, 107 prefixes, 3571 lines, [0-9]+ spoken by the data, 1 warning\n$")
 endif()
 if(TARGET vintrel-gen-voices)
   # Each row that does not add up fails the run with its line.

@@ -121,6 +121,14 @@ TEST(Cli, SpecialFilesInTheGameFolderNeverBlockTheRun) {
   }
 }
 
+TEST(Cli, TheBundledGameRunsToItsMenuAndEndsCleanly) {
+  // By frame 300 the menu's scrollers exist; they outlive the run in the library service and
+  // still reach the tween layer while the program ends.
+  GameCopy copy;
+  PlayerRun r = runPlayer({"--headless", "--game", copy.game(), "--frames", "300", "--save-dir", copy.saves()});
+  EXPECT_EQ(r.status, 0) << r.err;
+}
+
 TEST(Cli, StaleTemporaryFilesOfTheSaveFolderGoAtStart) {
   GameCopy copy;
   const fs::path saves = copy.saves();

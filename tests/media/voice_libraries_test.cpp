@@ -81,7 +81,7 @@ struct VoiceLibraries : ::testing::Test {
 }  // namespace
 
 TEST_F(VoiceLibraries, TheRegistryGivesItsCounts) {
-  EXPECT_EQ(files.size(), 57u);
+  EXPECT_EQ(files.size(), 58u);  // the 57 of the game and the tower's own
   std::set<std::string> prefixSet, keys;
   std::size_t lines = 0;
   for (const auto& f : files) {
@@ -97,9 +97,9 @@ TEST_F(VoiceLibraries, TheRegistryGivesItsCounts) {
       prefixSet.insert(k.substr(0, k.size() - 4));
     }
   }
-  EXPECT_EQ(prefixSet.size(), 106u);
-  EXPECT_EQ(lines, 3570u);
-  EXPECT_EQ(keys.size(), 3570u);  // no key in two libraries
+  EXPECT_EQ(prefixSet.size(), 107u);
+  EXPECT_EQ(lines, 3571u);
+  EXPECT_EQ(keys.size(), 3571u);  // no key in two libraries
   EXPECT_FALSE(std::filesystem::exists(gameDir() / "voice/CorbiskEspiaVoice.alb"));
   EXPECT_EQ(std::dynamic_pointer_cast<lib::Library>(lib->getLibrary("voice/CorbiskExpiaVoice.alb"))->className(),
             "LibraryCorbiskEspiaVoice");

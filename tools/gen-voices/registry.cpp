@@ -194,6 +194,9 @@ DataScan scanData(const std::string& dataDir, const Registry& registry) {
       std::size_t colon = address.find(':');
       std::string file = colon == std::string::npos ? std::string() : address.substr(0, colon);
       std::string key = colon == std::string::npos ? std::string() : address.substr(colon + 1);
+      // A voice kept in a room library (the confession cutscene's, in "lib/AltarIglesia.alb") is
+      // that library's, made with it; only the voice folder's lines are this registry's.
+      if (colon != std::string::npos && file.rfind("lib/", 0) == 0) continue;
       auto kf = registry.keyFile.find(key);
       if (colon == std::string::npos || key.find(':') != std::string::npos || kf == registry.keyFile.end() ||
           kf->second != file) {
