@@ -65,19 +65,20 @@ void FireParticles::spawn(bool smoke, RandomSource& random) {
   p.age = 0;
   if (smoke) {
     // Smoke starts above the tongues, rises slowly, drifts and spreads.
-    p.y = baseY_ - 40 - 20 * random.next();
+    p.y = baseY_ - 70 - 30 * random.next();
     p.vx = (random.next() - 0.5) * 0.6;
-    p.vy = -(0.8 + 0.6 * random.next());
-    p.size = 10 + 6 * random.next();
-    p.growth = 0.35;
-    p.life = 70 + static_cast<int>(40 * random.next());
+    p.vy = -(1.0 + 0.8 * random.next());
+    p.size = 14 + 8 * random.next();
+    p.growth = 0.4;
+    p.life = 80 + static_cast<int>(40 * random.next());
   } else {
-    p.y = baseY_ - 4 * random.next();
+    // Tongues: born wide and bright on the line, they rise fast, narrow and redden.
+    p.y = baseY_ - 6 * random.next();
     p.vx = (random.next() - 0.5) * 0.8;
-    p.vy = -(1.6 + 1.6 * random.next());
-    p.size = 12 + 10 * random.next();
-    p.growth = -0.25;
-    p.life = 28 + static_cast<int>(24 * random.next());
+    p.vy = -(3.5 + 2.0 * random.next());
+    p.size = 26 + 14 * random.next();
+    p.growth = -0.5;
+    p.life = 40 + static_cast<int>(20 * random.next());
   }
   particles_.push_back(p);
 }
@@ -111,12 +112,13 @@ void FireParticles::paint(BitmapData& target) const {
   for (const auto& p : particles_) {
     if (p.smoke) continue;
     double t = static_cast<double>(p.age) / p.life;  // 0 at birth, 1 at death
-    double fade = 1 - t;
+    double fade = t < 0.1 ? t / 0.1 : (1 - t) / 0.9;  // flares up, then dies down
+    fade *= std::clamp(p.y / 40.0, 0.0, 1.0);             // and thins out at the canvas's top
     // White-yellow at the base, orange, then deep red as the tongue dies.
     double g = std::max(0.0, 0.85 - 0.75 * t), b = std::max(0.0, 0.35 - 0.7 * t);
     cairo_pattern_t* pat = cairo_pattern_create_radial(p.x, p.y, 0, p.x, p.y, p.size);
-    cairo_pattern_add_color_stop_rgba(pat, 0, 1, g, b, 0.75 * fade);
-    cairo_pattern_add_color_stop_rgba(pat, 0.5, 1, g * 0.6, 0, 0.35 * fade);
+    cairo_pattern_add_color_stop_rgba(pat, 0, 1, g, b, 0.9 * fade);
+    cairo_pattern_add_color_stop_rgba(pat, 0.5, 1, g * 0.6, 0, 0.45 * fade);
     cairo_pattern_add_color_stop_rgba(pat, 1, 0.8, 0.1, 0, 0);
     cairo_set_source(cr, pat);
     cairo_arc(cr, p.x, p.y, p.size, 0, 2 * M_PI);
@@ -127,7 +129,7 @@ void FireParticles::paint(BitmapData& target) const {
   for (const auto& p : particles_) {
     if (!p.smoke) continue;
     double t = static_cast<double>(p.age) / p.life;
-    double a = 0.28 * std::sin(M_PI * t);  // fades in, then out
+    double a = 0.35 * std::sin(M_PI * t);  // fades in, then out
     cairo_pattern_t* pat = cairo_pattern_create_radial(p.x, p.y, 0, p.x, p.y, p.size);
     cairo_pattern_add_color_stop_rgba(pat, 0, 0.45, 0.45, 0.45, a);
     cairo_pattern_add_color_stop_rgba(pat, 1, 0.35, 0.35, 0.35, 0);

@@ -138,31 +138,22 @@ void writeTree(std::string& out, pugi::xml_node root, bool indent) {
   }
 }
 
-// Whether elements below `root` (level 1) reach past kMaxMarkupDepth; one walk without recursion.
+// Whether elements below `root` (level 1) reach past kMaxMarkupDepth. pugixml's own walk, without
+// recursion; it is much cheaper than stepping node by node through the library's interface.
 bool nestedTooDeep(pugi::xml_node root) {
-  std::size_t depth = 1;
-  pugi::xml_node cur = root;
-  for (;;) {
-    pugi::xml_node child = cur.first_child();
-    while (child && child.type() != pugi::node_element) child = child.next_sibling();
-    if (child) {
-      if (++depth > kMaxMarkupDepth) return true;
-      cur = child;
-      continue;
-    }
-    // Next element sibling, climbing as needed.
-    for (;;) {
-      if (cur == root) return false;
-      pugi::xml_node next = cur.next_sibling();
-      while (next && next.type() != pugi::node_element) next = next.next_sibling();
-      if (next) {
-        cur = next;
-        break;
+  struct DepthWalker : pugi::xml_tree_walker {
+    bool tooDeep = false;
+    bool for_each(pugi::xml_node& node) override {
+      // depth() is 0 for the root's children, which stand at level 2.
+      if (static_cast<std::size_t>(depth()) + 2 > kMaxMarkupDepth && node.type() == pugi::node_element) {
+        tooDeep = true;
+        return false;
       }
-      cur = cur.parent();
-      --depth;
+      return true;
     }
-  }
+  } walker;
+  root.traverse(walker);
+  return walker.tooDeep;
 }
 
 }  // namespace

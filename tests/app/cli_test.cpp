@@ -121,6 +121,17 @@ TEST(Cli, SpecialFilesInTheGameFolderNeverBlockTheRun) {
   }
 }
 
+TEST(Cli, TheBundledGameEndsCleanlyWhereverItStops) {
+  // Whatever the program ends on, what outlives the run ends with it cleanly: by frame 300 the
+  // menu's scrollers exist and still reach the tween layer while the program ends; at frames 10
+  // and 90 a room change is under way and its processes are still held.
+  for (const char* frames : {"10", "90", "300"}) {
+    GameCopy copy;
+    PlayerRun r = runPlayer({"--headless", "--game", copy.game(), "--frames", frames, "--save-dir", copy.saves()});
+    EXPECT_EQ(r.status, 0) << "frames " << frames << "\n" << r.err;
+  }
+}
+
 TEST(Cli, StaleTemporaryFilesOfTheSaveFolderGoAtStart) {
   GameCopy copy;
   const fs::path saves = copy.saves();

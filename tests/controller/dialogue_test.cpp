@@ -258,3 +258,35 @@ TEST(SoundControl, ChannelsEffectsAndTheWait) {
 
 }  // namespace
 }  // namespace vintrel::controller::testing
+
+namespace vintrel::controller::testing {
+namespace {
+
+TEST(SkipButton, ShownInASkipBlockAPressOnItSkipsTheBlock) {
+  Rig rig;
+  auto* skip = rig.registry().skip();
+  ASSERT_NE(skip, nullptr);
+  auto art = skip->display();
+  art->setPosition(1100, 20);
+  art->graphics().beginFill(0x333333);
+  art->graphics().drawRect(0, 0, 100, 40);
+  art->graphics().endFill();
+  rig.run(R"(<script><skip><wait seconds="100"/><cache field="inside" value="1"/></skip><cache field="after" value="1"/></script>)");
+  EXPECT_TRUE(skip->enabled());
+  rig.frames(45);  // faded in
+  platform::Stage& stage = *rig.registry().stage();
+  // A press beside the button does nothing; the game screen takes no presses meanwhile.
+  stage.pointerDown(600, 400);
+  stage.pointerUp(600, 400);
+  EXPECT_EQ(rig.var("after"), "");
+  // A press on it skips the block to its end.
+  const platform::Point at = rig.registry().display()->localToGlobal({1150, 40});
+  stage.pointerDown(at.x, at.y);
+  stage.pointerUp(at.x, at.y);
+  EXPECT_EQ(rig.var("after"), "1");
+  EXPECT_FALSE(skip->enabled());
+  EXPECT_TRUE(rig.registry().display()->mouseChildren());
+}
+
+}  // namespace
+}  // namespace vintrel::controller::testing

@@ -175,3 +175,27 @@ TEST(VoicePlaying, RecordedLinesEndWithTheirVoiceAndTheOthersOnTheTimer) {
 }
 
 }  // namespace vintrel::controller::testing
+
+namespace vintrel::controller::testing {
+
+TEST(VoicePlaying, AVoiceListOfTheGameStateThatLeavesTheGameFolderIsLeftOut) {
+  if (!std::filesystem::exists(kGlobalVoice)) GTEST_SKIP() << "the game's voice libraries are not generated";
+  Speaking s;
+  ASSERT_TRUE(s.rig->running());
+  s.rig->controller().newGame();
+  ASSERT_EQ(s.rig->roomShown(), "Sala");
+  // The room's list lives in the game state; a list that climbs out of the game folder, is
+  // absolute or names a scheme reads nothing outside it.
+  s.rig->run(R"(<script><room addVoiceLibs="../x.alb,/etc/y.alb,file:///z.alb"/></script>)");
+  platform::TraceCapture capture;
+  s.rig->run(R"(<script><game room="Vacia:Puerta"/></script>)");
+  s.rig->run(R"(<script><game room="Sala:Puerta"/></script>)");
+  s.rig->frames(5);
+  EXPECT_EQ(s.rig->roomShown(), "Sala");
+  for (const char* path : {"../x.alb", "/etc/y.alb", "file:///z.alb"})
+    EXPECT_TRUE(capture.contains(std::string("[LibraryManager] load(), \"") + path +
+                                 "\" lies outside the game folder and is left out."))
+        << path;
+}
+
+}  // namespace vintrel::controller::testing

@@ -2,6 +2,7 @@
 // and the exit status of a headless run that cannot start.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -19,7 +20,9 @@ fs::path binary() { return fs::path(VINTREL_BINARY_DIR) / "vintrel"; }
 
 struct TempDir {
   fs::path path;
-  explicit TempDir(const std::string& name) : path(fs::temp_directory_path() / name) {
+  // Named by process, so runs of the suite side by side never share a folder.
+  explicit TempDir(const std::string& name)
+      : path(fs::temp_directory_path() / (name + "-" + std::to_string(::getpid()))) {
     fs::remove_all(path);
     fs::create_directories(path);
   }

@@ -16,6 +16,7 @@
 #include "platform/trace.h"
 #include "player/events/library_event.h"
 #include "player/media/game_library.h"
+#include "player/media/library_content.h"
 
 using namespace vintrel;
 using namespace vintrel::testing;
@@ -307,4 +308,14 @@ TEST_F(GeneratedLibraryEdges, TraceLinesFollowEachLibrarysWording) {
   EXPECT_EQ(justa[12], clip("CubertainVuelaPuppet"));
   EXPECT_EQ(justa[14], sound("CorbiskFinSound"));
   EXPECT_EQ(justa[17], clip("PrimerPlanoJusta"));
+}
+
+TEST_F(GeneratedLibraryEdges, EffectLibrariesDecodeNothingUntilASoundIsLookedUp) {
+  const std::size_t before = media::LibraryContent::decodedSoundsAlive();
+  load("lib/SoundsEp1.alb,lib/SoundsEp1b.alb");
+  EXPECT_EQ(lib->getSoundContents("lib/SoundsEp1.alb")->size() + lib->getSoundContents("lib/SoundsEp1b.alb")->size(), 112u);
+  EXPECT_EQ(media::LibraryContent::decodedSoundsAlive(), before);
+  auto coger = lib->getSoundByAddress("lib/SoundsEp1.alb:CogerSound");
+  ASSERT_TRUE(coger);
+  EXPECT_EQ(media::LibraryContent::decodedSoundsAlive(), before + 1);
 }

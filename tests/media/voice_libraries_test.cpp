@@ -81,6 +81,8 @@ struct VoiceLibraries : ::testing::Test {
 }  // namespace
 
 TEST_F(VoiceLibraries, TheRegistryGivesItsCounts) {
+  // The transcribed libraries, without the bundled game's own (voices-game.txt).
+  std::erase(files, std::string("voice/AltoTorreVoice.alb"));
   EXPECT_EQ(files.size(), 57u);
   std::set<std::string> prefixSet, keys;
   std::size_t lines = 0;

@@ -198,3 +198,22 @@ TEST_F(Scrollers, TheStripRefillsAtItsTopWithoutDestroyingTheOldOptions) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Scrollers, TheMenuFilesCreditsBoxIsAScrollText) {
+  auto box = place<ScrollText>("ScrollTextArt", 150, 80);
+  ASSERT_TRUE(box);
+  EXPECT_EQ(box->bounds(), (platform::Rect{0, 0, 300, 330}));
+  // A text shorter than the box can only be stretched and springs back to the top.
+  box->setText("<p>Short</p>");
+  press(300, 200);
+  move(300, 140);
+  EXPECT_EQ(box->yOverlap(), 0);
+  EXPECT_EQ(box->content()->y(), -30);
+  release(300, 140);
+  settle(box->content());
+  EXPECT_EQ(box->content()->y(), 0);
+}
+
+}  // namespace

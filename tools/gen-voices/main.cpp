@@ -277,8 +277,8 @@ int murmurLength(const std::string& key, const std::map<std::string, SpokenLine>
 }
 
 int usage() {
-  std::cerr << "usage: " << kTool << " REGISTRY DATA_DIR OUT_DIR CACHE_DIR [--no-espeak]\n"
-            << "       " << kTool << " --check REGISTRY DATA_DIR\n";
+  std::cerr << "usage: " << kTool << " REGISTRY[,REGISTRY...] DATA_DIR OUT_DIR CACHE_DIR [--no-espeak]\n"
+            << "       " << kTool << " --check REGISTRY[,REGISTRY...] DATA_DIR\n";
   return 2;
 }
 
@@ -295,15 +295,29 @@ int main(int argc, char** argv) {
   }
   if (args.size() != (check ? 2u : 4u)) return usage();
 
+  // Several registry files make one registry: the transcribed one and the game's own additions.
   std::vector<std::string> errors;
-  Registry reg = voices::readRegistry(args[0], errors);
+  Registry reg;
+  std::vector<std::string> summaries;
+  std::size_t start = 0;
+  while (start <= args[0].size()) {
+    std::size_t end = std::min(args[0].find(',', start), args[0].size());
+    const std::string path = args[0].substr(start, end - start);
+    start = end + 1;
+    if (path.empty()) continue;
+    const std::size_t files = reg.libraries.size(), rows = reg.rows.size(), keys = reg.keyCount();
+    voices::readRegistry(path, reg, errors);
+    summaries.push_back(fs::path(path).filename().string() + ": " + std::to_string(reg.libraries.size() - files) +
+                        " libraries, " + std::to_string(reg.rows.size() - rows) + " prefixes, " +
+                        std::to_string(reg.keyCount() - keys) + " lines");
+  }
   for (const auto& e : errors) std::cerr << kTool << ": " << e << "\n";
   if (!errors.empty()) return 1;
   voices::DataScan scan = voices::scanData(args[1], reg);
   for (const auto& w : scan.warnings) (check ? std::cout : std::cerr) << kTool << ": warning: " << w << "\n";
   if (check) {
-    std::cout << kTool << ": " << reg.libraries.size() << " libraries, " << reg.rows.size() << " prefixes, "
-              << reg.keyCount() << " lines, " << scan.spoken.size() << " spoken by the data, " << scan.warnings.size()
+    for (const auto& line : summaries) std::cout << kTool << ": " << line << "\n";
+    std::cout << kTool << ": " << scan.spoken.size() << " lines spoken by the data, " << scan.warnings.size()
               << (scan.warnings.size() == 1 ? " warning\n" : " warnings\n");
     return 0;
   }

@@ -69,15 +69,15 @@ int lineAt(const std::string& text, std::ptrdiff_t offset) {
 
 }  // namespace
 
-Registry readRegistry(const std::string& path, std::vector<std::string>& errors) {
-  Registry reg;
+void readRegistry(const std::string& path, Registry& reg, std::vector<std::string>& errors) {
   std::ifstream in(path);
   const std::string name = fs::path(path).filename().string();
   if (!in) {
     errors.push_back(name + ": cannot be read");
-    return reg;
+    return;
   }
   std::map<std::string, std::string> prefixFile;
+  for (const auto& earlier : reg.rows) prefixFile.emplace(earlier.prefix, earlier.file);
   std::string text;
   for (int lineNo = 1; std::getline(in, text); ++lineNo) {
     auto at = [&](const std::string& what) { errors.push_back(name + ":" + std::to_string(lineNo) + ": " + what); };
@@ -142,7 +142,6 @@ Registry readRegistry(const std::string& path, std::vector<std::string>& errors)
       at("the numbers of " + row.prefix + " give " + std::to_string(lines) + " lines, not " + countText);
     reg.rows.push_back(std::move(row));
   }
-  return reg;
 }
 
 DataScan scanData(const std::string& dataDir, const Registry& registry) {
@@ -194,6 +193,9 @@ DataScan scanData(const std::string& dataDir, const Registry& registry) {
       std::size_t colon = address.find(':');
       std::string file = colon == std::string::npos ? std::string() : address.substr(0, colon);
       std::string key = colon == std::string::npos ? std::string() : address.substr(colon + 1);
+      // A voice kept in a room library (the confession cutscene's, in "lib/AltarIglesia.alb") is
+      // that library's, made with it; only the voice folder's lines are this registry's.
+      if (colon != std::string::npos && file.rfind("lib/", 0) == 0) continue;
       auto kf = registry.keyFile.find(key);
       if (colon == std::string::npos || key.find(':') != std::string::npos || kf == registry.keyFile.end() ||
           kf->second != file) {

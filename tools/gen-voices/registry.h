@@ -27,8 +27,10 @@ struct Registry {
   std::size_t keyCount() const { return keyFile.size(); }
 };
 
-// Reads and checks the registry; every problem is one line of *errors ("voices.txt:12: ...").
-Registry readRegistry(const std::string& path, std::vector<std::string>& errors);
+// Reads and checks a registry file into `reg`, which may already hold the rows of other registry
+// files: a key or prefix of an earlier file counts as taken. Every problem is one line of *errors
+// ("voices.txt:12: ...").
+void readRegistry(const std::string& path, Registry& reg, std::vector<std::string>& errors);
 
 // One `dia` element of the data that names a line of the registry.
 struct SpokenLine {

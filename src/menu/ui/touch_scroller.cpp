@@ -8,6 +8,7 @@
 #include "platform/render.h"
 #include "platform/runtime.h"
 #include "platform/stage.h"
+#include "platform/window.h"
 #include "player/tween/tween_engine.h"
 
 namespace vintrel::menu {
@@ -113,8 +114,13 @@ void TouchScroller::moveTo(double stageY) {
     y1_ = y;
     t1_ = t;
   }
-  // The move shows at once, not at the next frame.
-  if (auto* rt = platform::Runtime::current(); rt && stage() == &rt->stage()) rt->renderer().renderIfNeeded(rt->stage());
+  // The move shows at once, not at the next frame (the frame's own render then finds nothing
+  // changed, so the window is given the frame here).
+  auto* rt = platform::Runtime::current();
+  if (rt && stage() == &rt->stage() && rt->renderer().renderIfNeeded(rt->stage()) && rt->window()) {
+    const auto& f = rt->renderer().frame();
+    rt->window()->present(f.pixels(), f.width(), f.height(), f.stride());
+  }
 }
 
 void TouchScroller::releaseDrag() {

@@ -64,9 +64,11 @@ struct FlaggedElement {
   pugi::xml_node node;
 };
 
+// Never destroyed: processes still held when the program ends are destroyed by the exit handlers,
+// and their game commands look here on the way out, whatever order those handlers run in.
 std::vector<FlaggedElement>& flaggedElements() {
-  static std::vector<FlaggedElement> elements;
-  return elements;
+  static auto* elements = new std::vector<FlaggedElement>();
+  return *elements;
 }
 
 void markFlagged(const platform::XmlRef& element) {

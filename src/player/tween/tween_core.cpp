@@ -4,9 +4,10 @@ namespace vintrel::tween {
 
 namespace {
 
+// Never destroyed: objects released while the program ends may still tween or kill tweens.
 std::unique_ptr<TweenProxy>& proxy() {
-  static std::unique_ptr<TweenProxy> current = std::make_unique<LiltProxy>();
-  return current;
+  static auto* current = new std::unique_ptr<TweenProxy>(std::make_unique<LiltProxy>());
+  return *current;
 }
 
 }  // namespace

@@ -66,9 +66,11 @@ using detail::TweenState;
 
 namespace {
 
+// Never destroyed: objects released while the program ends (held by other statics) still ask
+// for the current engine.
 std::vector<TweenEngine*>& currentStack() {
-  static std::vector<TweenEngine*> stack;
-  return stack;
+  static auto* stack = new std::vector<TweenEngine*>();
+  return *stack;
 }
 
 template <class F>
@@ -292,8 +294,9 @@ TweenEngine::~TweenEngine() {
 TweenEngine& TweenEngine::current() {
   auto& stack = currentStack();
   if (!stack.empty()) return *stack.back();
-  static TweenEngine fallback;
-  return fallback;
+  // Never destroyed, like the stack.
+  static auto* fallback = new TweenEngine();
+  return *fallback;
 }
 
 void TweenEngine::makeCurrent() {
