@@ -171,8 +171,6 @@ void PuppetLayer::setGridFilterSegment(const geom::FilterPole& pole) {
   if (!state) return;
   geom::FilterPole a = _gridFilter->alphaPole();
   geom::FilterPole o = _gridFilter->omegaPole();
-  a.x = o.x = 0;
-  a.y = o.y = 0;
   if (state->scaleFilter() == GRID) {
     a.scale = scaleFilterMatrix();
     o.scale = pole.scaleEnabled ? pole.scale : a.scale;
