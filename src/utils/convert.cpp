@@ -453,4 +453,16 @@ std::string fromUtf16(std::u16string_view utf16) {
 
 std::string trim(std::string_view text) { return std::string(trimView(text)); }
 
+std::vector<std::string> splitAt(std::string_view text, char delimiter) {
+  std::vector<std::string> out;
+  std::size_t start = 0;
+  while (true) {
+    std::size_t at = text.find(delimiter, start);
+    out.emplace_back(text.substr(start, at == std::string_view::npos ? std::string_view::npos : at - start));
+    if (at == std::string_view::npos) break;
+    start = at + 1;
+  }
+  return out;
+}
+
 }  // namespace vintrel::utils

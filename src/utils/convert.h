@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vintrel::utils {
 
@@ -74,5 +75,9 @@ std::u16string toUtf16(std::string_view utf8);
 std::string fromUtf16(std::u16string_view utf16);
 
 std::string trim(std::string_view text);
+
+// The parts of a text between its delimiters, empty parts kept: "a,,b" is "a", "", "b" and the
+// empty text one empty part.
+std::vector<std::string> splitAt(std::string_view text, char delimiter);
 
 }  // namespace vintrel::utils

@@ -17,21 +17,10 @@
 
 namespace vintrel::control {
 
+using utils::splitAt;
 using utils::XmlUtil;
 
 namespace {
-
-std::vector<std::string> splitAt(std::string_view text, char delimiter) {
-  std::vector<std::string> out;
-  std::size_t start = 0;
-  while (true) {
-    std::size_t at = text.find(delimiter, start);
-    out.emplace_back(text.substr(start, at == std::string_view::npos ? std::string_view::npos : at - start));
-    if (at == std::string_view::npos) break;
-    start = at + 1;
-  }
-  return out;
-}
 
 // Redraw off while the writes happen; back as it was, then one notice unless `update` is false.
 template <class F>

@@ -11,25 +11,14 @@
 
 namespace vintrel::control {
 
+using utils::splitAt;
 using utils::XmlUtil;
 
 namespace {
 
-std::vector<std::string_view> splitAt(std::string_view text, char delimiter) {
-  std::vector<std::string_view> out;
-  std::size_t start = 0;
-  while (true) {
-    std::size_t at = text.find(delimiter, start);
-    out.push_back(text.substr(start, at == std::string_view::npos ? std::string_view::npos : at - start));
-    if (at == std::string_view::npos) break;
-    start = at + 1;
-  }
-  return out;
-}
-
 // "x,y": each part's leading integer, none where a part is missing or unreadable.
 std::pair<std::optional<double>, std::optional<double>> readPair(std::string_view text) {
-  std::vector<std::string_view> parts = splitAt(text, ',');
+  std::vector<std::string> parts = splitAt(text, ',');
   auto part = [&](std::size_t i) -> std::optional<double> {
     if (i >= parts.size()) return std::nullopt;
     const double v = utils::readLeadingInt(parts[i]);
