@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <limits>
 #include <mutex>
 #include <system_error>
@@ -246,6 +247,21 @@ std::optional<std::string> resolveGamePath(std::string_view requesterPath, std::
     return std::nullopt;
   }
   return joinSegments(stack);
+}
+
+bool replaceFile(const fs::path& target, std::string_view bytes) {
+  std::error_code ec;
+  fs::create_directories(target.parent_path(), ec);
+  fs::path tmp = target;
+  tmp += ".tmp";
+  {
+    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    out.flush();
+    if (!out) return false;
+  }
+  fs::rename(tmp, target, ec);
+  return !ec;
 }
 
 std::optional<std::string> readRegularFile(const fs::path& file, std::uint64_t maxBytes, FileReadError* error) {

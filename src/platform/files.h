@@ -41,6 +41,11 @@ struct FileReadError {
 std::optional<std::string> readRegularFile(const std::filesystem::path& file, std::uint64_t maxBytes = 0,
                                            FileReadError* error = nullptr);
 
+// Writes `bytes` to a build or output file given by its host path: written beside it under the
+// name TARGET.tmp, then renamed over it, its folders made as needed, so a reader never sees half
+// a file. False when it cannot. For the build's generators; records go through SaveFolder.
+bool replaceFile(const std::filesystem::path& target, std::string_view bytes);
+
 class GameFolder {
  public:
   explicit GameFolder(std::filesystem::path root);

@@ -22,6 +22,7 @@
 
 #include "catalogue.h"
 #include "data_check.h"
+#include "platform/files.h"
 #include "player/media/library_check.h"
 #include "player/media/library_pack.h"
 
@@ -34,22 +35,6 @@ namespace {
 std::string readFile(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);
   return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-// Writes bytes to target through a temporary file; false when it cannot.
-bool writeFile(const fs::path& target, const std::string& bytes) {
-  std::error_code ec;
-  fs::create_directories(target.parent_path(), ec);
-  fs::path tmp = target;
-  tmp += ".tmp";
-  {
-    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    out.flush();
-    if (!out) return false;
-  }
-  fs::rename(tmp, target, ec);
-  return !ec;
 }
 
 }  // namespace
@@ -108,7 +93,7 @@ int main(int argc, char** argv) {
       }
       fs::path target = outDir / g.file;
       if (fs::exists(target, ec) && readFile(target) == *bytes) continue;
-      if (!writeFile(target, *bytes)) throw Failure{"cannot write " + target.string(), 0};
+      if (!platform::replaceFile(target, *bytes)) throw Failure{"cannot write " + target.string(), 0};
       ++written;
     } catch (const Failure& f) {
       std::cerr << "vintrel-gen-libs: " << name << (f.line > 0 ? ":" + std::to_string(f.line) : std::string()) << ": "

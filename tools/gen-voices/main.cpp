@@ -38,6 +38,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/files.h"
 #include "platform/sound.h"
 #include "player/media/library_check.h"
 #include "player/media/library_pack.h"
@@ -82,21 +83,6 @@ std::optional<std::string> readFile(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);
   if (!in) return std::nullopt;
   return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-bool writeFile(const fs::path& target, const std::string& bytes) {
-  std::error_code ec;
-  fs::create_directories(target.parent_path(), ec);
-  fs::path tmp = target;
-  tmp += ".tmp";
-  {
-    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    out.flush();
-    if (!out) return false;
-  }
-  fs::rename(tmp, target, ec);
-  return !ec;
 }
 
 // ------------------------------------------------------------------ murmurs
@@ -237,7 +223,7 @@ std::vector<std::string> synthesise(const Espeak& espeak, std::vector<Synthesis>
       fs::path txt = j.ogg, wav = j.ogg;
       txt.replace_extension(".txt");
       wav.replace_extension(".wav");
-      bool written = writeFile(txt, j.line->text + "\n");
+      bool written = platform::replaceFile(txt, j.line->text + "\n");
       std::string voice = j.line->language == "en" ? "en" : "es";
       pid_t pid = written ? spawn({espeak.exe, "-v", voice, "-w", wav.string(), "-f", txt.string()}) : -1;
       procs.push_back({pid, std::chrono::steady_clock::now()});
@@ -254,7 +240,7 @@ std::vector<std::string> synthesise(const Espeak& espeak, std::vector<Synthesis>
           auto buf = platform::SoundBuffer::decode(bytes->data(), bytes->size(), j.line->key);
           if (buf && !buf->empty()) {
             auto ogg = platform::encodeSound(*buf, platform::SoundFileFormat::Ogg, 0.1);
-            done = !ogg.empty() && writeFile(j.ogg, std::string(ogg.begin(), ogg.end()));
+            done = !ogg.empty() && platform::replaceFile(j.ogg, std::string(ogg.begin(), ogg.end()));
           }
         }
       }
@@ -378,7 +364,7 @@ int main(int argc, char** argv) {
             // whose bytes did not change is not written again.
             fs::path cached = cacheDir / ("murmur-" + std::to_string(ms) + "-" + kMurmurVersion + ".ogg");
             if (auto old = readFile(cached); old && !old->empty()) bytes = std::move(*old);
-            else if (bytes = murmur(ms); !bytes.empty()) writeFile(cached, bytes);
+            else if (bytes = murmur(ms); !bytes.empty()) platform::replaceFile(cached, bytes);
           }
           entries.emplace_back(file, bytes);
         }
@@ -400,7 +386,7 @@ int main(int argc, char** argv) {
     total += bytes->size();
     fs::path target = outDir / lib.file;
     if (auto old = readFile(target); old && *old == *bytes) continue;
-    if (!writeFile(target, *bytes)) {
+    if (!platform::replaceFile(target, *bytes)) {
       std::cerr << kTool << ": cannot write " << target.string() << "\n";
       ++failures;
       continue;
