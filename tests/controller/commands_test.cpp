@@ -5,7 +5,8 @@
 #include "controller_rig.h"
 #include "player/control/game_control.h"
 #include "player/control/room_control.h"
-#include "player/core/least/least_ui.h"
+#include "player/core/iui_layers.h"
+#include "player/ui/ui_layer.h"
 #include "player/model/dialogue_tree.h"
 
 using namespace vintrel;
@@ -14,7 +15,7 @@ using platform::TraceCapture;
 
 namespace {
 
-class RecordingTreeMenu : public core::LeastTreeMenu {
+class RecordingTreeMenu : public ui::UILayer, public core::ITreeMenu {
  public:
   void load(const std::string& treeId, const std::string& startTierId = "") override {
     calls.push_back("load:" + treeId + ":" + startTierId);

@@ -61,15 +61,3 @@ TEST(LeastLayers, AnInstantTweenCompletesInsideTheCallBeforeTheShowNotice) {
   EXPECT_TRUE(layer.systemWait());  // stays on while wait is on
 }
 
-TEST(LeastLayers, LayoutsAreKeptByIdAndRebuiltAfterRemoval) {
-  platform::TraceCapture quiet;
-  core::LeastLayoutManager layouts;
-  auto first = layouts.addLayout("customUI");
-  EXPECT_EQ(layouts.addLayout("customUI"), first);
-  EXPECT_TRUE(layouts.hasLayout("customUI"));
-  layouts.removeLayout("customUI");
-  layouts.removeLayout("nothing");
-  EXPECT_EQ(layouts.getLayout("customUI"), nullptr);
-  auto second = layouts.addLayout("customUI");
-  EXPECT_NE(second, first);
-}

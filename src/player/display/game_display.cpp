@@ -25,8 +25,10 @@
 #include "player/registry.h"
 #include "player/room/room_display.h"
 #include "player/ui/curtain.h"
+#include "player/ui/layout_manager.h"
 #include "player/ui/skip_button.h"
 #include "player/ui/subtitle.h"
+#include "player/ui/tree_menu.h"
 #include "player/ui/ui_layer.h"
 #include "utils/display_util.h"
 
@@ -162,7 +164,10 @@ void GameDisplay::_buildUI() {
   if (reg) reg->setSkip(skip);
   addChildAt(skip, 0);
 
-  auto treeMenu = std::make_shared<core::LeastTreeMenu>(treeArt);
+  // The options are laid out at the screen's full width, in device pixels.
+  platform::Stage* screen = stage();
+  const int screenWidth = screen ? static_cast<int>(screen->stageWidth()) : _width;
+  auto treeMenu = std::make_shared<ui::TreeMenu>(treeArt, screenWidth);
   if (reg) reg->setTreeMenu(treeMenu);
   addChildAt(treeMenu, 0);
 
@@ -174,7 +179,7 @@ void GameDisplay::_buildUI() {
   if (reg) reg->setInventory(inventory);
   addChildAt(inventory, 0);
 
-  auto layouts = std::make_shared<core::LeastLayoutManager>();
+  auto layouts = std::make_shared<ui::LayoutManager>();
   if (reg) reg->setLayouts(layouts);
   addChildAt(layouts, 0);
 

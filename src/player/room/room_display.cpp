@@ -11,6 +11,7 @@
 #include "player/core/iui_layers.h"
 #include "player/events/display_event.h"
 #include "player/events/model_event.h"
+#include "player/model/game_model.h"
 #include "player/model/position.h"
 #include "player/model/room.h"
 #include "player/model/room_layer.h"
@@ -261,9 +262,13 @@ void RoomDisplay::destroy() {
   const std::string id = _roomId();
   core::IGameController* controller = gameController();
   if (_model) {
-    if (id.find(NO_SAVE_MARK) != std::string::npos) {
-      Trace::debug("[RoomDisplay] exit save skipped: the id of room " + inQuotes(id) + " contains \"" + NO_SAVE_MARK +
-                   "\".");
+    // A layout saves as the room beneath it would: never over a death room.
+    std::string markedId = id;
+    if (_overlay && id.find(NO_SAVE_MARK) == std::string::npos)
+      if (model::GameModel* game = model::GameModel::getInstance()) markedId = game->currentRoom();
+    if (markedId.find(NO_SAVE_MARK) != std::string::npos) {
+      Trace::debug("[RoomDisplay] exit save skipped: the id of room " + inQuotes(markedId) + " contains \"" +
+                   NO_SAVE_MARK + "\".");
     } else if (controller) {
       Trace::debug("[RoomDisplay] exit save of room " + inQuotes(id) + " into slot 0.");
       controller->saveGame(EXIT_SAVE_SLOT, control::SaveName::exitSaveName());

@@ -19,7 +19,8 @@
 // A room that lacks "_bg" (its file is missing, or wrong) still builds, over an empty background
 // layer: a view-sized room, with a warning naming it.
 //
-// destroy(): unless the room's id contains "Muerte", the game is saved into slot 0; the cleanup
+// destroy(): unless the room's id contains "Muerte" (for an overlay: its own id or the current
+// room's), the game is saved into slot 0; the cleanup
 // script starts while the layers still exist; then the layers, the float container and the
 // children go. A room that goes while loading gives keys and pointer back.
 #include <map>

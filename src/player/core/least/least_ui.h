@@ -1,6 +1,6 @@
 #pragma once
 // Least forms of the interface layers whose own classes have not landed (pointer, inventory,
-// dialogue-tree menu, menu host, verb selector, context line, layouts), made by the display root.
+// menu host, verb selector, context line), made by the display root.
 // The layers are real interface layers over the parts they are given; each keeps the state its
 // interface describes and nothing more.
 #include <map>
@@ -9,7 +9,6 @@
 
 #include "player/core/iaction_selectable.h"
 #include "player/core/icontext.h"
-#include "player/core/ilayout_manager.h"
 #include "player/core/iui_layers.h"
 #include "player/core/vp_sprite.h"
 #include "player/ui/ui_layer.h"
@@ -64,13 +63,6 @@ class LeastInventory : public LeastLayerOf, public IInventory {
  private:
   bool dynamic_ = false;
   platform::XmlRef over_, out_;
-};
-
-class LeastTreeMenu : public LeastLayerOf, public ITreeMenu {
- public:
-  using LeastLayerOf::LeastLayerOf;
-  void load(const std::string& treeId, const std::string& startTierId = "") override;
-  void populate(const std::string& tierKey) override;
 };
 
 // allowMenuAccess is fixed when the layer is made: without a menu file there is no engine menu
@@ -138,19 +130,6 @@ class LeastContext : public VPSprite, public IContext {
   std::string format_;
   std::uint32_t normal_ = 0xFFFFFF, highlight_ = 0xFF0000;
   std::string staticVerb_, verb_, noun_;
-};
-
-// Layouts need room displays; until they exist a layout is an empty, shown layer.
-class LeastLayoutManager : public VPSprite, public ILayoutManager {
- public:
-  platform::EventDispatcher& dispatcher() override { return *this; }
-  std::shared_ptr<IUILayer> addLayout(const std::string& id, int index = 0) override;
-  void removeLayout(const std::string& id) override;
-  std::shared_ptr<IUILayer> getLayout(const std::string& id) const override;
-  bool hasLayout(const std::string& id) const override { return layouts_.count(id) != 0; }
-
- private:
-  std::map<std::string, std::shared_ptr<ui::UILayer>> layouts_;
 };
 
 }  // namespace vintrel::core
