@@ -5,7 +5,6 @@
 
 #include "platform/trace.h"
 #include "player/core/igame_display.h"
-#include "player/core/shell_interfaces.h"
 #include "player/events/ui_event.h"
 
 namespace vintrel::core {
@@ -38,20 +37,12 @@ std::string LeastCursor::artFrame() const {
   return hover_ ? "on" : "off";
 }
 
-// ------------------------------------------------------------------ inventory, tree menu
+// ------------------------------------------------------------------ inventory
 
 void LeastInventory::setDynamicDisplay(bool v) {
   dynamic_ = v;
   if (v) hide(false);
   else show(false);
-}
-
-// ------------------------------------------------------------------ game menu
-
-void LeastGameMenu::_onDisplayAttached() {
-  if (initialised_) return;
-  initialised_ = true;
-  if (auto* splash = findAncestor<ISplashScreen>(root())) splash->removeSplash();
 }
 
 // ------------------------------------------------------------------ action selector
