@@ -253,6 +253,9 @@ void GameDisplay::setFullScreenMode(const std::string&) {
     s->setScaleMode("noScale");
   }
   setScrollRect(platform::Rect{0, 0, static_cast<double>(_width), static_cast<double>(_height)});
+  // Both display states the settings know are full screen; the host may refuse (a window the
+  // player asked for with --windowed stays a window) and reports what it did.
+  if (platform::Stage* s = platform::DisplayObject::stage()) s->requestFullScreen(true);
   _fit();
   if (fileio::IGameCache* c = gameCache()) c->setFullScreenMode("center");
 }
