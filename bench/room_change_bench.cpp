@@ -34,7 +34,6 @@
 #include "player/model/game_model.h"
 #include "player/model/xml_loader.h"
 #include "player/registry.h"
-#include "player/core/least/least_ui.h"
 #include "player/display/game_display.h"
 #include "player/room/room_display.h"
 #include "player/vintrel_player.h"

@@ -33,7 +33,6 @@
 #include "platform/trace.h"
 #include "player/control/game_controller.h"
 #include "player/core/least/least_services.h"
-#include "player/core/least/least_ui.h"
 #include "player/display/game_display.h"
 #include "player/fileio/game_cache.h"
 #include "player/model/game_model.h"

@@ -23,7 +23,6 @@
 #include "player/control/least_controller.h"
 #include "player/control/process.h"
 #include "player/core/least/least_services.h"
-#include "player/core/least/least_ui.h"
 #include "player/ui/skip_button.h"
 #include "player/events/model_event.h"
 #include "player/fileio/fileio.h"

@@ -35,7 +35,6 @@
 #include "player/model/xml_loader.h"
 #include "player/registry.h"
 #include "player/tween/tween_engine.h"
-#include "player/core/least/least_ui.h"
 #include "player/display/game_display.h"
 #include "player/room/room_display.h"
 

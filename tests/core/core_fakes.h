@@ -10,7 +10,6 @@
 #include "platform/stage.h"
 #include "player/display/game_display.h"
 #include "player/core/least/least_services.h"
-#include "player/core/least/least_ui.h"
 #include "player/vintrel_player.h"
 #include "player/events/startup_event.h"
 #include "player/registry.h"

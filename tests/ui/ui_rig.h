@@ -12,7 +12,6 @@
 #include "platform/stage.h"
 #include "platform/trace.h"
 #include "player/core/least/least_services.h"
-#include "player/core/least/least_ui.h"
 #include "player/display/game_display.h"
 #include "player/events/ui_event.h"
 #include "player/registry.h"
