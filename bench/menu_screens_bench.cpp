@@ -40,6 +40,7 @@
 #include "player/vintrel_player.h"
 #include "bench_game_files.h"
 #include "bench_save_state.h"
+#include "player/ui/game_debugger.h"
 
 namespace fs = std::filesystem;
 using namespace vintrel;
@@ -94,7 +95,7 @@ struct MenuPlayer {
     f.display = [] { return std::make_shared<display::GameDisplay>(); };
     f.controller = [] { return control::GameController::create(); };
     f.sound = [] { return std::make_shared<core::LeastGameSound>(); };
-    f.debug = [] { return std::make_shared<core::LeastGameDebugger>(); };
+    f.debug = [] { return std::make_shared<ui::GameDebugger>(); };
     registry = std::make_unique<Registry>(f);
     app::ShellEnvironment env;
     env.gameFolder = &runtime->gameFolder();

@@ -39,6 +39,7 @@
 #include "player/vintrel_player.h"
 #include "utils/object_util.h"
 #include "bench_game_files.h"
+#include "player/ui/game_debugger.h"
 
 namespace fs = std::filesystem;
 using namespace vintrel;
@@ -109,7 +110,7 @@ struct Player {
     f.library = [] { return std::make_shared<core::LeastGameLibrary>(); };
     f.controller = [] { return control::GameController::create(); };
     f.sound = [] { return std::make_shared<core::LeastGameSound>(); };
-    f.debug = [] { return std::make_shared<core::LeastGameDebugger>(); };
+    f.debug = [] { return std::make_shared<ui::GameDebugger>(); };
     registry = std::make_unique<Registry>(f);
     root = std::make_shared<VintrelPlayer>();
     stage->addChild(root);

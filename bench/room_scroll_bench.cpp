@@ -42,6 +42,7 @@
 #include "player/room/room_display.h"
 #include "player/vintrel_player.h"
 #include "bench_game_files.h"
+#include "player/ui/game_debugger.h"
 
 namespace fs = std::filesystem;
 using namespace vintrel;
@@ -185,7 +186,7 @@ struct Player {
     f.library = [] { return std::make_shared<ArtLibrary>(); };
     f.controller = [] { return control::GameController::create(); };
     f.sound = [] { return std::make_shared<core::LeastGameSound>(); };
-    f.debug = [] { return std::make_shared<core::LeastGameDebugger>(); };
+    f.debug = [] { return std::make_shared<ui::GameDebugger>(); };
     registry = std::make_unique<Registry>(f);
     root = std::make_shared<VintrelPlayer>();
     stage->addChild(root);

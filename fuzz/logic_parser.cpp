@@ -19,6 +19,7 @@
 #include "player/model/game_model.h"
 #include "player/model/xml_loader.h"
 #include "player/registry.h"
+#include "player/ui/game_debugger.h"
 
 using namespace vintrel;
 
@@ -66,7 +67,7 @@ struct Game {
     f.model = [] { return model::GameModel::create(); };
     f.controller = [] { return std::make_shared<core::LeastGameController>(); };
     f.debug = [] {
-      auto d = std::make_shared<core::LeastGameDebugger>();
+      auto d = std::make_shared<ui::TraceDebugger>();
       d->setEnabled(true);
       return d;
     };

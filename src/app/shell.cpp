@@ -101,8 +101,11 @@ VintrelPlayerApp::VintrelPlayerApp(const ShellEnvironment& env) : VintrelPlayer(
 
 // ------------------------------------------------------------------ main object
 
-Pellimor::Pellimor(ShellEnvironment env, std::shared_ptr<platform::BitmapData> gradient)
-    : env_(std::move(env)), gradientData_(gradient ? std::move(gradient) : std::make_shared<platform::BitmapData>()) {
+Pellimor::Pellimor(ShellEnvironment env, std::shared_ptr<platform::BitmapData> gradient,
+                   std::function<platform::DisplayObjectPtr(const std::string&)> newSymbol)
+    : env_(std::move(env)),
+      gradientData_(gradient ? std::move(gradient) : std::make_shared<platform::BitmapData>()),
+      newSymbol_(std::move(newSymbol)) {
   // Input arrives as pointer presses, moves and releases; the platform routes the primary touch
   // there already.
 }
@@ -141,6 +144,10 @@ void Pellimor::loadDialogueTree(core::ITreeMenuList& treeMenu) {
     scroller_->setVisible(true);
   }
   if (gradient_) gradient_->setVisible(true);
+}
+
+platform::DisplayObjectPtr Pellimor::newGameSymbol(const std::string& className) {
+  return newSymbol_ ? newSymbol_(className) : nullptr;
 }
 
 void Pellimor::hideDialogueTree() {
@@ -227,7 +234,7 @@ void SplashScreen::loadGameFile() {
                  (result.error.empty() ? "." : ": " + result.error));
     return;
   }
-  main_ = std::make_shared<Pellimor>(env_, result.gradient);
+  main_ = std::make_shared<Pellimor>(env_, result.gradient, result.newSymbol);
   addChild(main_);
 }
 

@@ -48,6 +48,8 @@ struct GameFileResult {
   bool loaded = false;
   std::string error;  // why it did not load
   std::shared_ptr<platform::BitmapData> gradient;  // the bottom gradient image (GradientBottom)
+  // Makes a new instance of a symbol of the game file; empty without one.
+  std::function<platform::DisplayObjectPtr(const std::string&)> newSymbol;
 };
 using GameFileReader = std::function<GameFileResult(platform::GameFolder* folder, const std::string& path)>;
 // Takes the game file as loaded with an empty gradient (a trace line says whether the file is
@@ -85,13 +87,15 @@ class VintrelPlayerApp : public VintrelPlayer {
   void _initWindow() override {}
 };
 
-class Pellimor : public core::BaseSprite, public core::IDialogueTreeHost {
+class Pellimor : public core::BaseSprite, public core::IDialogueTreeHost, public core::IGameMovie {
  public:
-  Pellimor(ShellEnvironment env, std::shared_ptr<platform::BitmapData> gradient);
+  Pellimor(ShellEnvironment env, std::shared_ptr<platform::BitmapData> gradient,
+           std::function<platform::DisplayObjectPtr(const std::string&)> newSymbol = {});
   ~Pellimor() override;
 
   void loadDialogueTree(core::ITreeMenuList& treeMenu) override;
   void hideDialogueTree() override;
+  platform::DisplayObjectPtr newGameSymbol(const std::string& className) override;
 
   const std::shared_ptr<VintrelPlayerApp>& player() const { return player_; }
   const std::shared_ptr<menu::ScrollMenuOptions>& scroller() const { return scroller_; }
@@ -106,6 +110,7 @@ class Pellimor : public core::BaseSprite, public core::IDialogueTreeHost {
 
   ShellEnvironment env_;
   std::shared_ptr<platform::BitmapData> gradientData_;
+  std::function<platform::DisplayObjectPtr(const std::string&)> newSymbol_;
   std::shared_ptr<VintrelPlayerApp> player_;
   std::shared_ptr<menu::ScrollMenuOptions> scroller_;
   std::shared_ptr<platform::Bitmap> gradient_;

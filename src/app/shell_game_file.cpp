@@ -1,5 +1,5 @@
-// The game file read as a library file: its classes are opened in a name space of their own and
-// only the bottom gradient image is taken from it.
+// The game file read as a library file: its classes are opened in a name space of their own, kept
+// for the symbols the player makes from it later; the bottom gradient image is taken at once.
 #include "app/shell.h"
 #include "platform/display.h"
 #include "platform/files.h"
@@ -38,6 +38,10 @@ GameFileResult readGameFileLibrary(platform::GameFolder* folder, const std::stri
     return r;
   }
   r.loaded = true;
+  // The file's content stays with the classes made from it.
+  r.newSymbol = [space, content = lib.content](const std::string& className) -> platform::DisplayObjectPtr {
+    return space->newClip(className);
+  };
   if (auto clip = space->newClip("GradientBottom")) r.gradient = findBitmap(*clip);
   if (!r.gradient) {
     platform::Trace::warning("[SplashScreen] the game file " + path + " holds no GradientBottom image.");

@@ -13,6 +13,7 @@
 #include "player/model/game_model.h"
 #include "player/system/game_system.h"
 #include "player/ui/keyboard_input.h"
+#include "player/ui/game_debugger.h"
 
 namespace vintrel {
 
@@ -45,7 +46,7 @@ ServiceFactories ServiceFactories::defaults() {
     media::GameSound::resetInstance();
     return std::static_pointer_cast<core::IGameSound>(media::GameSound::getInstance());
   };
-  f.debug = [] { return std::make_shared<core::LeastGameDebugger>(); };
+  f.debug = [] { return std::make_shared<ui::GameDebugger>(); };
   f.keyboard = [](platform::Stage& stage) { return ui::KeyboardInput::create(stage); };
   return f;
 }

@@ -35,11 +35,12 @@
 #include "player/data_registry.h"
 #include "player/registry.h"
 #include "utils/object_util.h"
+#include "player/ui/game_debugger.h"
 
 namespace vintrel::control::testing {
 
-// The least console, recording what it is asked to do.
-class RecordingDebugger : public core::LeastGameDebugger {
+// A console without a screen, recording what it is asked to do.
+class RecordingDebugger : public ui::TraceDebugger {
  public:
   void echo(const std::string& message) override {
     calls.push_back("echo:" + message);
@@ -50,11 +51,11 @@ class RecordingDebugger : public core::LeastGameDebugger {
   void toggle() override { calls.push_back("toggle"); }
   void setEnabled(bool v) override {
     calls.push_back(std::string("enabled:") + (v ? "1" : "0"));
-    LeastGameDebugger::setEnabled(v);
+    TraceDebugger::setEnabled(v);
   }
   void setStatsEnabled(bool v) override {
     calls.push_back(std::string("stats:") + (v ? "1" : "0"));
-    LeastGameDebugger::setStatsEnabled(v);
+    TraceDebugger::setStatsEnabled(v);
   }
   std::vector<std::string> calls;
   std::vector<std::string> lines;  // printed while enabled

@@ -37,6 +37,7 @@
 #include "player/tween/tween_engine.h"
 #include "player/display/game_display.h"
 #include "player/room/room_display.h"
+#include "player/ui/game_debugger.h"
 
 namespace vintrel::controller::testing {
 
@@ -156,7 +157,7 @@ class Rig {
       };
     f.controller = [] { return control::GameController::create(); };
     f.sound = options_.sound ? options_.sound : [] { return std::make_shared<core::LeastGameSound>(); };
-    f.debug = [] { return std::make_shared<core::LeastGameDebugger>(); };
+    f.debug = [] { return std::make_shared<ui::GameDebugger>(); };
     registry_ = std::make_unique<Registry>(f);
 
     app::ShellEnvironment env;

@@ -13,6 +13,7 @@
 #include "player/vintrel_player.h"
 #include "player/events/startup_event.h"
 #include "player/registry.h"
+#include "player/ui/game_debugger.h"
 
 namespace vintrel::testing {
 
@@ -153,7 +154,7 @@ inline ServiceFactories fakeFactories(ChainLog& log, Completion how, Completion 
   f.sound = [&log] { return std::make_shared<FakeSound>(log); };
   f.debug = [&log]() -> std::shared_ptr<core::IGameDebugger> {
     log.add("create debug");
-    return std::make_shared<core::LeastGameDebugger>();
+    return std::make_shared<ui::TraceDebugger>();
   };
   return f;
 }

@@ -26,6 +26,7 @@
 #include "player/registry.h"
 #include "player/room/grid_activity.h"
 #include "utils/value.h"
+#include "player/ui/game_debugger.h"
 
 namespace vintrel::logic::testing {
 
@@ -168,12 +169,12 @@ class LogicTest : public ::testing::Test {
   // The whole live game state as JSON text.
   std::string stateText() { return utils::toJsonText(utils::Value(store().getSession().data()), 64).value_or("?"); }
 
-  std::shared_ptr<core::LeastGameDebugger> debugger;  // made with the registry, below
+  std::shared_ptr<ui::TraceDebugger> debugger;  // made with the registry, below
   // No game folder: the files are the texts above.
   DataRegistry data{std::nullopt, [this] {
                       ServiceFactories f;
                       f.debug = [this] {
-                        debugger = std::make_shared<core::LeastGameDebugger>();
+                        debugger = std::make_shared<ui::TraceDebugger>();
                         debugger->setEnabled(true);
                         return debugger;
                       };

@@ -36,6 +36,7 @@
 #include "player/model/game_model.h"
 #include "player/model/xml_loader.h"
 #include "player/data_registry.h"
+#include "player/ui/game_debugger.h"
 
 namespace fs = std::filesystem;
 using namespace vintrel;
@@ -98,7 +99,7 @@ int main(int argc, char** argv) {
   }
   ServiceFactories factories;
   factories.debug = [] {
-    auto debug = std::make_shared<core::LeastGameDebugger>();
+    auto debug = std::make_shared<ui::TraceDebugger>();
     debug->setEnabled(true);
     return debug;
   };

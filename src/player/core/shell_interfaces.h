@@ -1,9 +1,10 @@
 #pragma once
 // What the interface layers reach of the application shell above the player root: the start
-// screen (whose start image stays beneath the game until the menu first initialises) and the
-// main object that shows the dialogue options on touch screens. Both are ancestors of the player
+// screen (whose start image stays beneath the game until the menu first initialises), the main
+// object that shows the dialogue options on touch screens, and the main object's game file. Both are ancestors of the player
 // root in the display tree; find them with findAncestor<T>(registry root).
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/display.h"
@@ -32,6 +33,15 @@ class IDialogueTreeHost {
   virtual void loadDialogueTree(ITreeMenuList& treeMenu) = 0;
   // Hides the scroller and the gradient.
   virtual void hideDialogueTree() = 0;
+};
+
+// The main object's game file, whose symbols (such as the debug console's text fields) the
+// player may make.
+class IGameMovie {
+ public:
+  virtual ~IGameMovie() = default;
+  // A new instance of the game file's symbol of that class name; null when it has none.
+  virtual platform::DisplayObjectPtr newGameSymbol(const std::string& className) = 0;
 };
 
 // The nearest ancestor of `from` (from itself included) that offers T; null when none.

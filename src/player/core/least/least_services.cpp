@@ -106,12 +106,6 @@ void LeastGameSound::setChannel2(const std::string& address) {
   if (address != channel2_) channel2_.clear();
 }
 
-// ------------------------------------------------------------------ debugger
-
-void LeastGameDebugger::echo(const std::string& message) {
-  if (enabled_) Trace::debug("[GameDebugger] " + message);
-}
-
 // ------------------------------------------------------------------ controller
 
 void LeastGameController::load() {

@@ -8,7 +8,6 @@
 #include <string>
 
 #include "player/core/igame_controller.h"
-#include "player/core/igame_debugger.h"
 #include "player/core/igame_library.h"
 #include "player/core/igame_model.h"
 #include "player/core/igame_sound.h"
@@ -124,22 +123,6 @@ class LeastGameSound : public IGameSound {
 
 // The debug console without a console: it keeps its two flags; echo writes a debug trace line
 // while enabled.
-class LeastGameDebugger : public VPDispatcher, public IGameDebugger {
- public:
-  bool enabled() const override { return enabled_; }
-  void setEnabled(bool value) override { enabled_ = value; }
-  bool statsEnabled() const override { return stats_; }
-  void setStatsEnabled(bool value) override { stats_ = value; }
-  void echo(const std::string& message) override;
-  void show() override {}
-  void hide() override {}
-  void toggle() override {}
-
- private:
-  bool enabled_ = false;
-  bool stats_ = true;
-};
-
 // The controller without the script engine. load() listens on the stage for script events and
 // does what the default start-up script does (it shows the game menu); scripts are not run (a
 // trace line says so). The player interface answers from the services that exist.
