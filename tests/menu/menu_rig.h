@@ -2,8 +2,8 @@
 // The game menu through the real player: a headless run of the player on the menu fixture game
 // (tests/fixtures/menu/game) with the menu file generated from the game's catalogue, the real
 // library service, controller, game-state store and display root, and a sound service that logs
-// the soundtrack addresses it is given. The menu root is the menu file's own root, hosted by an
-// interface layer on the display root.
+// the soundtrack addresses it is given. The display root hosts the menu file's root in its menu
+// host.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -15,12 +15,12 @@
 #include "controller/controller_rig.h"
 #include "events/vintrel_menu_event.h"
 #include "menu/controls/menu_controls.h"
+#include "menu/game_menu.h"
 #include "menu/menu_view.h"
 #include "menu/views/panel_view.h"
 #include "menu/vp_game_menu.h"
 #include "menu_fixture.h"
 #include "platform/render.h"
-#include "player/ui/ui_layer.h"
 
 namespace vintrel::menu::testing {
 
@@ -34,17 +34,6 @@ class LoggingSound : public core::LeastGameSound {
   }
 };
 
-// Hosts the menu root as the game menu: shown and hidden at once, with menu access (the layer
-// base initialises the root each time it puts it in).
-class MenuHost : public ui::UILayer, public core::IGameMenu {
- public:
-  explicit MenuHost(std::shared_ptr<VPGameMenu> root) : ui::UILayer(std::move(root)) {
-    _showSeconds = _hideSeconds = 0;
-    hide(false);
-  }
-  bool allowMenuAccess() const override { return true; }
-};
-
 struct MenuRunOptions {
   bool brokenSaves = false;
   // Settings lines put in place of the fixture's menu options (whole elements).
@@ -56,7 +45,7 @@ struct MenuRun {
   std::filesystem::path gameDir;
   std::shared_ptr<LoggingSound> sound = std::make_shared<LoggingSound>();
   std::unique_ptr<controller::testing::Rig> rig;
-  std::shared_ptr<MenuHost> host;
+  menu::GameMenu* host = nullptr;
   std::shared_ptr<VPGameMenu> root;
 
   explicit MenuRun(Options options = {}) {
@@ -80,15 +69,12 @@ struct MenuRun {
     root = std::dynamic_pointer_cast<VPGameMenu>(
         rig->registry().library()->getRootClip("lib/menu.alb"));
     if (!root) return;
-    host = std::make_shared<MenuHost>(root);
-    if (auto* display = dynamic_cast<platform::DisplayObjectContainer*>(rig->registry().display()))
-      display->addChild(host);
-    rig->registry().setGameMenu(host);
+    host = dynamic_cast<menu::GameMenu*>(rig->registry().gameMenu());
   }
   ~MenuRun() {
-    rig.reset();
-    host.reset();
+    host = nullptr;
     root.reset();
+    rig.reset();
     std::error_code ec;
     if (!gameDir.empty()) std::filesystem::remove_all(gameDir, ec);
   }
