@@ -56,18 +56,35 @@ GameFileResult readGameFileWithoutLibraries(platform::GameFolder* folder, const 
 std::shared_ptr<platform::BitmapData> placeholderStartImage() {
   auto img = std::make_shared<platform::BitmapData>(kDesignWidth, kDesignHeight);
   const double cx = kDesignWidth / 2.0, cy = kDesignHeight * 0.45;
+  // The moon's glow by distance from its centre, in eighths of a pixel; past kGlowEnd it moves
+  // no channel by a whole step, so the sky there is the plain gradient.
+  constexpr double kGlowEnd = 330;
+  static const std::vector<double> glowAt = [] {
+    std::vector<double> g(static_cast<std::size_t>(kGlowEnd * 8) + 1);
+    for (std::size_t i = 0; i < g.size(); ++i) {
+      const double d = i / 8.0;
+      g[i] = d < 90 ? 1.0 : std::exp(-(d - 90) / 40.0);
+    }
+    return g;
+  }();
+  auto c = [](double v) { return static_cast<std::uint32_t>(std::clamp(v, 0.0, 255.0)); };
   for (int y = 0; y < kDesignHeight; ++y) {
-    double t = static_cast<double>(y) / (kDesignHeight - 1);
+    // A night-blue gradient with a soft pale moon.
+    const double t = static_cast<double>(y) / (kDesignHeight - 1);
+    const double r0 = 12 + 20 * (1 - t), g0 = 16 + 28 * (1 - t), b0 = 40 + 60 * (1 - t);
+    const std::uint32_t plain = 0xFF000000u | (c(r0) << 16) | (c(g0) << 8) | c(b0);
+    const double dy = y - cy;
+    // Opaque colours are their own premultiplied form, so the row is written directly.
+    std::uint32_t* row = img->pixels() + static_cast<std::size_t>(y) * kDesignWidth;
     for (int x = 0; x < kDesignWidth; ++x) {
-      // A night-blue gradient with a soft pale moon.
-      double r = 12 + 20 * (1 - t), g = 16 + 28 * (1 - t), b = 40 + 60 * (1 - t);
-      double d = std::hypot(x - cx, y - cy);
-      double glow = d < 90 ? 1.0 : std::exp(-(d - 90) / 40.0);
-      r += (220 - r) * glow;
-      g += (214 - g) * glow;
-      b += (190 - b) * glow;
-      auto c = [](double v) { return static_cast<std::uint32_t>(std::clamp(v, 0.0, 255.0)); };
-      img->setPixel32(x, y, 0xFF000000u | (c(r) << 16) | (c(g) << 8) | c(b));
+      const double dx = x - cx, d2 = dx * dx + dy * dy;
+      if (d2 >= kGlowEnd * kGlowEnd) {
+        row[x] = plain;
+        continue;
+      }
+      const double glow = glowAt[static_cast<std::size_t>(std::sqrt(d2) * 8)];
+      row[x] = 0xFF000000u | (c(r0 + (220 - r0) * glow) << 16) | (c(g0 + (214 - g0) * glow) << 8) |
+               c(b0 + (190 - b0) * glow);
     }
   }
   img->touch();
@@ -120,22 +137,47 @@ void Pellimor::_finit() {
   player_ = std::make_shared<VintrelPlayerApp>(env_);
   addChildAt(player_, 0);
   // 2.-3. The fit and the scroller.
-  double sw = stage->stageWidth(), sh = stage->stageHeight();
-  ShellFit fit = computeShellFit(sw, sh);
-  scroller_ = std::make_shared<menu::ScrollMenuOptions>(fit.x0, 494 * fit.s + fit.y0, sw, 258 * fit.s);
+  scroller_ = makeScroller();
   scroller_->setVisible(false);
   // 4. Deactivation and activation.
   listenOn(*stage, platform::StageEvent::DEACTIVATE, [this](platform::Event&) { onDeactivate(); });
   listenOn(*stage, platform::StageEvent::ACTIVATE, [this](platform::Event&) { onActivate(); });
   // 5. The gradient, its bottom edge on the bottom edge of the fitted design area.
   gradient_ = platform::Bitmap::create(gradientData_, true);
-  gradient_->setScale(fit.s);
-  gradient_->setPosition(fit.x0, sh - fit.y0 - gradientData_->height() * fit.s);
+  placeGradient();
   gradient_->setVisible(false);
   gradient_->setMouseEnabled(false);
   // 6. Player root, scroller, gradient from the bottom up.
   addChild(scroller_);
   addChild(gradient_);
+  // A window that goes full screen after start-up: both pieces follow the new fit (an open
+  // option strip keeps its options and is rebuilt at the next size change after it closes).
+  listenOn(*stage, platform::StageEvent::RESIZE, [this](platform::Event&) {
+    placeGradient();
+    if (scroller_ && !scroller_->visible()) {
+      auto fresh = makeScroller();
+      fresh->setVisible(false);
+      addChildAt(fresh, getChildIndex(scroller_.get()));
+      removeChild(scroller_.get());
+      scroller_ = std::move(fresh);
+    }
+  });
+}
+
+std::shared_ptr<menu::ScrollMenuOptions> Pellimor::makeScroller() const {
+  platform::Stage* stage = platform::DisplayObject::stage();
+  double sw = stage->stageWidth(), sh = stage->stageHeight();
+  ShellFit fit = computeShellFit(sw, sh);
+  return std::make_shared<menu::ScrollMenuOptions>(fit.x0, 494 * fit.s + fit.y0, sw, 258 * fit.s);
+}
+
+void Pellimor::placeGradient() {
+  platform::Stage* stage = platform::DisplayObject::stage();
+  if (!stage || !gradient_) return;
+  double sh = stage->stageHeight();
+  ShellFit fit = computeShellFit(stage->stageWidth(), sh);
+  gradient_->setScale(fit.s);
+  gradient_->setPosition(fit.x0, sh - fit.y0 - gradientData_->height() * fit.s);
 }
 
 void Pellimor::loadDialogueTree(core::ITreeMenuList& treeMenu) {
@@ -197,6 +239,8 @@ void SplashScreen::_finit() {
     addChildAt(image_, 0);
     placeImage();
   }
+  // A window that goes full screen (or changes size) after the start image is up refits it.
+  listenOn(*stage, platform::StageEvent::RESIZE, [this](platform::Event&) { placeImage(); });
   if (env_.loop) {
     // After the first frame that shows the start image.
     renderHook_ = env_.loop->addHook(platform::TickPhase::Render, [this] {
