@@ -21,7 +21,8 @@ TEST_F(ControlTest, VocabularyMapsEveryElementToItsHandler) {
       {"skip", "SkipControl"},     {"wait", "WaitControl"},     {"curtain", "CurtainControl"},
       {"layer", "LayerControl"},   {"layerBlend", "LayerBlendControl"}, {"layerSprite", "LayerSpriteControl"},
       {"layerState", "LayerStateControl"}, {"layerTween", "LayerTweenControl"}, {"dialogue", "DialogueControl"},
-      {"sound", "SoundControl"}};
+      {"sound", "SoundControl"}, {"puppet", "PuppetControl"}, {"puppetTween", "PuppetTweenControl"},
+      {"scroll", "ScrollControl"}};
   for (std::string_view name : CommandName::ALL) {
     std::string n(name);
     if (n == "script" || n == "sequence") {
