@@ -12,7 +12,7 @@
 #include "platform/trace.h"
 #include "player/core/iui_layers.h"
 #include "player/registry.h"
-#include "player/system/system_params.h"
+#include "player/ui/action_selector.h"
 #include "player/room/float_container.h"
 #include "player/room/puppet_layer.h"
 #include "player/ui/ui_layer.h"
@@ -226,9 +226,9 @@ TEST_F(Walking, AHoldOpensTheSelectorAndItsVerbRunsBeforeItCloses) {
   release(1200, 400);
   // The bar's verb runs at the press.
   selector->staticIndex = 0;
-  vintrel::system::SystemParams::actionSelectMode = vintrel::system::SystemParams::ACTION_MODE_STATIC;
+  ui::ActionSelect::setMode(ui::ActionSelectMode::STATIC);
   click(x(), 130);
-  vintrel::system::SystemParams::actionSelectMode = vintrel::system::SystemParams::ACTION_MODE_DYNAMIC;
+  ui::ActionSelect::setMode(ui::ActionSelectMode::DYNAMIC);
   EXPECT_EQ(selector->calls, (std::vector<std::string>{"activate"}));
   EXPECT_FALSE(chest->actionFocus());
   EXPECT_EQ(chest->actionProps()->get("tipo").toText(), "mueble");

@@ -14,7 +14,6 @@
 #include "player/core/igame_controller.h"
 #include "player/core/igame_model.h"
 #include "player/core/iui_layers.h"
-#include "player/core/shared_timer.h"
 #include "player/events/model_event.h"
 #include "player/geom/puppet_tween.h"
 #include "player/model/action.h"
@@ -26,7 +25,8 @@
 #include "player/model/room_layer_state.h"
 #include "player/room/layer_constants.h"
 #include "player/room/room_display.h"
-#include "player/system/system_params.h"
+#include "player/ui/action_selector.h"
+#include "player/ui/ui_timers.h"
 
 namespace vintrel::room {
 
@@ -51,8 +51,8 @@ int invertView(int view) {
 }
 
 // The class-wide repeat timer of click-action presses and the layer of the last such press.
-core::SharedTimer& clickTimer() {
-  static core::SharedTimer timer(PuppetLayer::CLICK_REPEAT_MS);
+ui::SharedOneShot& clickTimer() {
+  static ui::SharedOneShot timer(PuppetLayer::CLICK_REPEAT_MS);
   return timer;
 }
 std::string& clickId() {
@@ -379,7 +379,7 @@ void PuppetLayer::_setContext() {
   if (!context || !state) return;
   const std::string noun = _hovering || _actionFocus ? state->title() : std::string();
   std::string verb;
-  if (_actionIndex >= 0 && system::SystemParams::actionSelectMode == system::SystemParams::ACTION_MODE_DYNAMIC)
+  if (_actionIndex >= 0 && ui::ActionSelect::isDynamic())
     if (std::shared_ptr<model::Action> action = state->actions()->getActionAt(_actionIndex)) verb = action->title();
   std::string item;
   const std::string held = _hovering ? _heldItem() : std::string();
@@ -500,7 +500,7 @@ void PuppetLayer::_onPress(platform::Event& e) {
     callAction(-1, held);
     return;
   }
-  if (system::SystemParams::actionSelectMode != system::SystemParams::ACTION_MODE_STATIC) {
+  if (ui::ActionSelect::isDynamic()) {
     // The release listener first: at the release it must run before the verb disc's own.
     if (platform::Stage* st = stage()) {
       platform::ListenerOptions owned;
@@ -513,7 +513,7 @@ void PuppetLayer::_onPress(platform::Event& e) {
           },
           owned);
     }
-    if (platform::Timer* hold = core::actionHoldTimer()) {
+    if (platform::Timer* hold = ui::ActionSelect::dynamicTimer()) {
       platform::ListenerOptions owned;
       owned.owner = weak_from_this();
       owned.hasOwner = true;
@@ -544,7 +544,7 @@ void PuppetLayer::_stopHoldTimer() {
   if (!_timerEnabled) return;
   _timerEnabled = false;
   _holdListener.reset();
-  if (platform::Timer* hold = core::actionHoldTimer()) hold->reset();
+  if (platform::Timer* hold = ui::ActionSelect::dynamicTimer()) hold->reset();
 }
 
 void PuppetLayer::_onHoldComplete() {
