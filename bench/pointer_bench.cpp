@@ -127,7 +127,6 @@ struct PointerPlayer {
     tweens->makeCurrent();
     ServiceFactories f = ServiceFactories::defaults();
     f.sound = [] { return std::make_shared<core::LeastGameSound>(); };
-    f.debug = [] { return std::make_shared<core::LeastGameDebugger>(); };
     registry = std::make_unique<Registry>(f);
     app::ShellEnvironment env;
     env.gameFolder = &runtime->gameFolder();
