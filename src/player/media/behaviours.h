@@ -26,6 +26,16 @@
 namespace vintrel::media {
 
 class SymbolSpace;
+struct ProgramDef;
+
+// The interpreter of the clips' declared frame programs (library format 2), compiled into the
+// player: `compile` adds a program's steps to the symbol's timeline while it is built, `make`
+// builds an instance that keeps the program's fields. Without a runner, programs do nothing.
+struct ProgramRunner {
+  std::function<void(const std::shared_ptr<const ProgramDef>&, platform::Timeline&)> compile;
+  std::function<std::shared_ptr<platform::MovieClip>(platform::TimelinePtr, const std::string& className)> make;
+  explicit operator bool() const { return compile && make; }
+};
 
 struct BehaviourContext {
   platform::TimelinePtr timeline;  // the symbol's art (null for a player class made without one)
@@ -49,6 +59,9 @@ class Behaviours {
 
   static void defineAction(const std::string& name, BuiltInAction action);
   static BuiltInAction findAction(std::string_view name);
+
+  static void setProgramRunner(ProgramRunner runner);
+  static const ProgramRunner& programRunner();
 
   // Removes a definition (tests that define their own).
   static void undefine(std::string_view name);
