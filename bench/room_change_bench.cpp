@@ -19,6 +19,8 @@
 #include <sstream>
 #include <string>
 
+#include "menu/game_menu.h"
+#include "menu/vp_game_menu.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/frame_loop.h"
@@ -112,7 +114,7 @@ struct Player {
     registry = std::make_unique<Registry>(f);
     root = std::make_shared<VintrelPlayer>();
     stage->addChild(root);
-    registry->setGameMenu(std::make_shared<core::LeastMenuLayer>(true));
+    registry->setGameMenu(std::make_shared<menu::GameMenu>(std::make_shared<menu::VPGameMenu>()));
   }
   ~Player() {
     stage->removeChildren();

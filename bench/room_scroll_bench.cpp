@@ -21,6 +21,8 @@
 #include <string>
 #include <vector>
 
+#include "menu/game_menu.h"
+#include "menu/vp_game_menu.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/frame_loop.h"
@@ -188,7 +190,7 @@ struct Player {
     registry = std::make_unique<Registry>(f);
     root = std::make_shared<VintrelPlayer>();
     stage->addChild(root);
-    registry->setGameMenu(std::make_shared<core::LeastMenuLayer>(true));
+    registry->setGameMenu(std::make_shared<menu::GameMenu>(std::make_shared<menu::VPGameMenu>()));
     // The curtain opens in a script of its own: the room change drops the rest of its script.
     if (auto* c = registry->controller()) {
       c->processXML(platform::parseMarkupRoot("<script><game room=\"Ancha\"/></script>"), false);

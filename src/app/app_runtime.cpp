@@ -14,6 +14,7 @@ platform::RuntimeConfig runtimeConfig(const Options& opts) {
   config.width = opts.width;
   config.height = opts.height;
   config.fullScreen = opts.fullscreen.value_or(false);
+  config.fullScreenAllowed = opts.fullscreen.value_or(true);
   config.gameDir = opts.gameDir.empty() ? std::string(".") : opts.gameDir;
   config.saveDir = opts.saveDir;
   return config;

@@ -46,7 +46,7 @@ Runtime::Runtime(const RuntimeConfig& config) : config_(config) {
   host.quit = [this](int status) { requestQuit(status); };
   if (window_) {
     host.setFullScreen = [this](bool on) {
-      window_->setFullScreen(on);
+      if (!on || config_.fullScreenAllowed) window_->setFullScreen(on);
       stage_->notifyFullScreen(window_->fullScreen());
       stage_->resize(window_->drawableWidth(), window_->drawableHeight());
     };

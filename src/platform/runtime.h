@@ -22,7 +22,8 @@ class Window;
 struct RuntimeConfig {
   bool headless = true;      // no window, no audio device, manual clock
   int width = 1280, height = 752;
-  bool fullScreen = false;
+  bool fullScreen = false;         // start in full screen
+  bool fullScreenAllowed = true;   // false: requests for full screen are refused (--windowed)
   std::filesystem::path gameDir = ".";
   std::filesystem::path saveDir;  // empty: the default save folder
   std::string title = "Vintrel";

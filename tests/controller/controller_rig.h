@@ -17,6 +17,8 @@
 
 #include "app/shell.h"
 #include "events/vintrel_menu_event.h"
+#include "menu/game_menu.h"
+#include "menu/vp_game_menu.h"
 #include "platform/clock.h"
 #include "platform/markup.h"
 #include "platform/runtime.h"
@@ -164,7 +166,8 @@ class Rig {
     player_ = std::make_shared<app::VintrelPlayerApp>(env);
     runtime_->stage().addChild(player_);
     for (int i = 0; i < 20 && player_->startupState() != VintrelPlayer::StartupState::Running; ++i) runtime_->step();
-    if (options_.openMenu) registry_->setGameMenu(std::make_shared<core::LeastMenuLayer>(true));
+    // The menu host over a menu root of its own: the menu gives access.
+    if (options_.openMenu) registry_->setGameMenu(std::make_shared<menu::GameMenu>(std::make_shared<menu::VPGameMenu>()));
   }
   Rig() : Rig(Options{}) {}
 

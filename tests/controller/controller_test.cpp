@@ -7,6 +7,7 @@
 
 #include "controller_rig.h"
 #include "events/vintrel_event.h"
+#include "menu/controls/menu_controls.h"
 #include "platform/trace.h"
 #include "player/control/save_name.h"
 #include "player/fileio/memory_store.h"
@@ -335,26 +336,38 @@ TEST(GameController, GateClosedDoesNothingButClear) {
   EXPECT_EQ(notices.take(), (std::vector<std::pair<std::string, bool>>{{VintrelMenuEvent::CLEAR_COMPLETE, true}}));
 }
 
-TEST(GameController, TheLeastDisplayOpensTheGateWhenTheGameHoldsTheMenuFile) {
+TEST(GameController, TheGateIsOpenExactlyWhenTheMenuFilesRootIsTheMenu) {
   {
-    // The fixture has no "lib/menu.alb": the menu layer gives no access.
+    // The fixture has no "lib/menu.alb": the menu host has no menu root and gives no access.
     Rig::Options shut;
-  shut.openMenu = false;
-  Rig rig(shut);
+    shut.openMenu = false;
+    Rig rig(shut);
     EXPECT_FALSE(rig.controller().menuAccess());
   }
-  TempDir copy;
-  std::filesystem::copy(fixtureGame("game"), copy.path(), std::filesystem::copy_options::recursive);
-  std::filesystem::create_directories(copy.path() / "lib");
-  std::ofstream((copy.path() / "lib" / "menu.alb").string()) << "menu";
-  Rig::Options withMenu;
-  withMenu.openMenu = false;
-  withMenu.gameDir = copy.path();
-  Rig rig(withMenu);
-  EXPECT_TRUE(rig.controller().menuAccess());
-  rig.controller().newGame();
-  rig.run("<script><game room=\"Beta\"/></script>");
-  EXPECT_EQ(Rig::valueIn(rig.record(0), "global.room"), "Alfa");
+  menu::defineMenuBehaviours();
+  const std::filesystem::path built = std::filesystem::path(VINTREL_BINARY_DIR) / "game" / "lib" / "menu.alb";
+  ASSERT_TRUE(std::filesystem::exists(built));
+  struct Case {
+    bool realMenu;
+    bool access;
+  };
+  for (const Case c : {Case{false, false}, Case{true, true}}) {
+    TempDir copy;
+    std::filesystem::copy(fixtureGame("game"), copy.path(), std::filesystem::copy_options::recursive);
+    std::filesystem::create_directories(copy.path() / "lib");
+    if (c.realMenu) std::filesystem::copy_file(built, copy.path() / "lib" / "menu.alb");
+    else std::ofstream((copy.path() / "lib" / "menu.alb").string()) << "not a library";
+    platform::TraceCapture quiet;
+    Rig::Options withMenu;
+    withMenu.openMenu = false;
+    withMenu.realLibrary = true;
+    withMenu.gameDir = copy.path();
+    Rig rig(withMenu);
+    EXPECT_EQ(rig.controller().menuAccess(), c.access) << c.realMenu;
+    rig.controller().newGame();
+    rig.run("<script><game room=\"Beta\"/></script>");
+    EXPECT_EQ(Rig::valueIn(rig.record(0), "global.room"), c.access ? "Alfa" : "") << "the exit save";
+  }
 }
 
 TEST(GameController, SavesAnswerWithTheirOutcome) {

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "core_fakes.h"
+#include "menu/game_menu.h"
 #include "platform/trace.h"
 #include "player/events/startup_event.h"
 #include "player/fileio/game_cache.h"
@@ -189,9 +190,9 @@ TEST(Chain, TheLeastFormsRunTheChainToTheEnd) {
   ASSERT_NE(reg.curtain(), nullptr);
   EXPECT_EQ(reg.curtain()->alpha(), 1);
   // The controller showed the menu (the default start-up script).
-  auto* menu = dynamic_cast<core::LeastGameMenu*>(reg.gameMenu());
+  auto* menu = dynamic_cast<menu::GameMenu*>(reg.gameMenu());
   ASSERT_NE(menu, nullptr);
-  EXPECT_TRUE(menu->initialised());
-  EXPECT_FALSE(menu->allowMenuAccess());
+  EXPECT_TRUE(menu->visibility());
+  EXPECT_FALSE(menu->allowMenuAccess()) << "no menu file, no menu root";
   rig.stage->removeChild(player.get());
 }

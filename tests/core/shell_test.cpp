@@ -7,6 +7,7 @@
 
 #include "app/shell.h"
 #include "core_fakes.h"
+#include "menu/vp_game_menu.h"
 #include "platform/files.h"
 #include "platform/input_events.h"
 #include "platform/trace.h"
@@ -183,11 +184,26 @@ TEST(Shell, DialoguePiecesShowAndHideTogether) {
   EXPECT_FALSE(main->gradient()->visible());
 }
 
+// The least library with a menu root of its own for the menu file.
+class LibraryWithMenu : public core::LeastGameLibrary {
+ public:
+  platform::DisplayObjectPtr getRootClip(const std::string& id) override {
+    if (id != "lib/menu.alb") return nullptr;
+    if (!root_) root_ = std::make_shared<menu::VPGameMenu>();
+    return root_;
+  }
+
+ private:
+  platform::DisplayObjectPtr root_;
+};
+
 TEST(Shell, StartImageStaysUntilTheMenuFirstInitialises) {
   StageRig rig;
   FactoryGuard guard;
-  // The least controller shows the menu at the end of the chain.
-  Registry reg(leastFactories());
+  // The least controller shows the menu at the end of the chain; its root drops the image.
+  ServiceFactories factories = leastFactories();
+  factories.library = [] { return std::make_shared<LibraryWithMenu>(); };
+  Registry reg(factories);
   app::ShellEnvironment env = withoutLibraries();
   env.loop = rig.loop.get();
   platform::TraceCapture trace(platform::TraceLevel::Warning);

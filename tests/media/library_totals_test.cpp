@@ -19,7 +19,7 @@ namespace fs = std::filesystem;
 const std::set<std::string> kShared = {"lib/corbisk.alb",  "lib/UILayer.alb",   "lib/ObjetosEp1.alb", "lib/Dulce.alb",
                                        "lib/MusicEp1.alb", "lib/MusicEp1B.alb", "lib/SoundsEp1.alb",  "lib/SoundsEp1b.alb"};
 // The bundled game's own room libraries, beside the original game's (see docs/alb-format.md).
-const std::set<std::string> kOwn = {"lib/AltoTorre.alb", "lib/MuerteTorre.alb"};
+const std::set<std::string> kOwn = {"lib/AltoTorre.alb", "lib/MuerteTorre.alb", "lib/Puertas.alb"};
 
 struct Totals {
   int files = 0, clips = 0, sounds = 0;

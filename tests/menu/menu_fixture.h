@@ -22,27 +22,51 @@
 
 namespace vintrel::testing {
 
+// A fresh temporary folder (under $TMPDIR), empty when none could be made.
+inline std::filesystem::path makeTempDir(const char* prefix) {
+  const char* base = std::getenv("TMPDIR");
+  std::string tmpl = std::string(base && *base ? base : "/tmp") + "/" + prefix + "-XXXXXX";
+  if (!::mkdtemp(tmpl.data())) return {};
+  return tmpl;
+}
+
+// The bytes of the menu file generated from the game's catalogue, made once per test program;
+// empty when the generator is not built or fails.
+inline const std::string& generatedMenuFile() {
+  static const std::string bytes = [] {
+    std::string tool = std::string(VINTREL_BINARY_DIR) + "/vintrel-gen-libs";
+    if (!std::filesystem::exists(tool)) return std::string();
+    std::filesystem::path dir = makeTempDir("vintrel-menu");
+    if (dir.empty()) return std::string();
+    std::filesystem::create_directories(dir / "catalogue");
+    std::filesystem::copy_file(std::string(VINTREL_FIXTURES) + "/../../game/catalogue/menu.xml",
+                               dir / "catalogue" / "menu.xml");
+    std::string cmd = tool + " " + (dir / "catalogue").string() + " " + (dir / "game").string() + " > /dev/null";
+    std::string out;
+    if (std::system(cmd.c_str()) == 0) {
+      std::ifstream in(dir / "game" / "lib" / "menu.alb", std::ios::binary);
+      std::stringstream ss;
+      ss << in.rdbuf();
+      out = ss.str();
+    }
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+    return out;
+  }();
+  return bytes;
+}
+
 struct MenuKit : ::testing::Test {
   static inline std::filesystem::path dir;
   static inline std::string menuBytes;
 
   static void SetUpTestSuite() {
     if (!menuBytes.empty()) return;
-    std::string tool = std::string(VINTREL_BINARY_DIR) + "/vintrel-gen-libs";
-    if (!std::filesystem::exists(tool)) return;
-    const char* base = std::getenv("TMPDIR");
-    std::string tmpl = std::string(base && *base ? base : "/tmp") + "/vintrel-menu-XXXXXX";
-    if (!::mkdtemp(tmpl.data())) return;
-    dir = tmpl;
-    std::filesystem::create_directories(dir / "catalogue");
-    std::filesystem::copy_file(std::string(VINTREL_FIXTURES) + "/../../game/catalogue/menu.xml",
-                               dir / "catalogue" / "menu.xml");
-    std::string cmd = tool + " " + (dir / "catalogue").string() + " " + (dir / "game").string() + " > /dev/null";
-    if (std::system(cmd.c_str()) != 0) return;
-    std::ifstream in(dir / "game" / "lib" / "menu.alb", std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    menuBytes = ss.str();
+    menuBytes = generatedMenuFile();
+    if (menuBytes.empty()) return;
+    dir = makeTempDir("vintrel-menu");
+    std::filesystem::create_directories(dir / "game" / "lib");
+    std::ofstream(dir / "game" / "lib" / "menu.alb", std::ios::binary) << menuBytes;
   }
   static void TearDownTestSuite() {
     std::error_code ec;

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <typeinfo>
+#include <vector>
 
 #include "player/events/display_event.h"
 #include "player/events/model_event.h"
@@ -78,8 +79,25 @@ TEST(GameDisplay, TheFitFillsOneAxisAndCentresTheOther) {
   rig.root->setFullScreenMode("off");
   EXPECT_EQ(rig.root->y(), 83);
   EXPECT_EQ(rig.stage->align(), "TL");
+  EXPECT_TRUE(rig.stage->fullScreen());
   // Nothing to scale by: the fit keeps scale 1.
   EXPECT_EQ(GameDisplay::fitOf(0, 0, 800, 600).scale, 1);
+}
+
+// The screen mode asks the host for full screen; a host that refuses (a window kept by --windowed)
+// keeps the fit it reports, and leaving full screen stores "off" with the root back at (0, 0).
+TEST(GameDisplay, TheScreenModeAsksTheHostForFullScreen) {
+  Rig rig(1024, 768);
+  // The first add asked; a stage without a host grants it at once.
+  EXPECT_TRUE(rig.stage->fullScreen());
+  rig.stage->notifyFullScreen(false);
+  EXPECT_EQ(rig.root->y(), 0);
+  std::vector<bool> asked;
+  rig.stage->host().setFullScreen = [&](bool on) { asked.push_back(on); };
+  rig.root->setFullScreenMode("full");
+  EXPECT_EQ(asked, std::vector<bool>{true});
+  EXPECT_FALSE(rig.stage->fullScreen());
+  EXPECT_EQ(rig.root->y(), 83);
 }
 
 TEST(GameDisplay, QualityTakesBestAndMediumOnly) {

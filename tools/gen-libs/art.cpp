@@ -179,7 +179,7 @@ void backgroundArt(const ArtJob& job) {
   d.filledRect(horizon, 1, 0, horizonY, w, band);
 
   const double size = std::clamp(in.number(e, "textSize", 72), 8.0, 400.0);
-  const double wallMid = sky + (horizonY - sky) * 0.3;
+  const double wallMid = std::clamp(in.number(e, "textY", sky + (horizonY - sky) * 0.3), 0.0, h);
   const std::string text = e.attribute("text").as_string(job.cls.c_str());
   const double fieldW = std::max(1.0, std::min(w, 1280.0) - 3);
   const double textX = std::clamp(in.number(e, "textX", w / 2) - fieldW / 2, 0.0, std::max(0.0, w - fieldW - 3));

@@ -135,7 +135,8 @@ class SliderControl final : public MenuControl {
   std::weak_ptr<platform::EventDispatcher> releaseStage_;
 };
 
-// Binds the menu file's control, scroller and background classes to these behaviours. Idempotent.
+// Binds the menu file's root, screen, control, scroller and background classes to their
+// behaviours. Idempotent.
 void defineMenuBehaviours();
 
 }  // namespace vintrel::menu

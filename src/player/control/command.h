@@ -31,6 +31,10 @@ class WebClient;
 namespace vintrel::control {
 
 class Process;
+class ProcessCommand;
+
+// Makes a handler of one class, not yet initialised.
+using HandlerMaker = std::shared_ptr<ProcessCommand> (*)();
 
 class Command : public core::VPDispatcher {
  public:

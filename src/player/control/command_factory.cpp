@@ -3,6 +3,7 @@
 #include <exception>
 #include <stdexcept>
 #include <string>
+#include <type_traits>
 #include <unordered_map>
 
 #include "platform/trace.h"
@@ -29,6 +30,8 @@ struct Entry {
   std::string handler;
   CommandFactory::Maker make;
   bool built = false;
+  // Set for the handlers that can be made when they run (see CommandFactory::deferredMaker).
+  HandlerMaker deferred = nullptr;
 };
 
 struct NameHash {
@@ -38,11 +41,17 @@ struct NameHash {
 
 using Table = std::unordered_map<std::string, Entry, NameHash, std::equal_to<>>;
 
+// Whether the handler class reads its element in a parse of its own (when it is made).
+template <class T>
+constexpr bool kParsesWhenMade =
+    !std::is_same_v<decltype(&T::parse), void (ProcessCommand::*)(const platform::XmlRef&)>;
+
 template <class T>
 Entry built(const char* handler) {
-  return Entry{handler,
-               [] { return std::static_pointer_cast<ProcessCommand>(std::allocate_shared<T>(HandlerAllocator<T>())); },
-               true};
+  HandlerMaker make = [] {
+    return std::static_pointer_cast<ProcessCommand>(std::allocate_shared<T>(HandlerAllocator<T>()));
+  };
+  return Entry{handler, make, true, kParsesWhenMade<T> ? nullptr : make};
 }
 
 Entry unbuilt(const char* handler) {
@@ -144,6 +153,25 @@ std::shared_ptr<ProcessCommand> CommandFactory::create(const platform::XmlRef& e
     return cmd;
   } catch (...) {
     reportFailure(name, process);
+    return nullptr;
+  }
+}
+
+HandlerMaker CommandFactory::deferredMaker(const platform::XmlRef& element) {
+  if (!element.node || element.node.type() != pugi::node_element) return nullptr;
+  const Entry* entry = find(element.node.name());
+  return entry ? entry->deferred : nullptr;
+}
+
+std::shared_ptr<ProcessCommand> CommandFactory::create(HandlerMaker maker, const platform::XmlRef& element,
+                                                       const std::shared_ptr<Process>& process) {
+  try {
+    std::shared_ptr<ProcessCommand> cmd = maker();
+    if (!cmd) throw std::runtime_error("no handler");
+    cmd->init(element, process);
+    return cmd;
+  } catch (...) {
+    reportFailure(element.node.name(), process);
     return nullptr;
   }
 }

@@ -9,11 +9,9 @@
 #include <vector>
 
 #include "platform/markup.h"
+#include "player/control/command.h"
 
 namespace vintrel::control {
-
-class Process;
-class ProcessCommand;
 
 class CommandFactory {
  public:
@@ -26,6 +24,15 @@ class CommandFactory {
   // the handler fails (the debug line "[CommandFactory] Error while trying to create command "
   // followed by the name in double quotes, and null).
   static std::shared_ptr<ProcessCommand> create(const platform::XmlRef& element, const std::shared_ptr<Process>& process);
+
+  // The maker of the element's handler when making it can wait until the command runs: its class
+  // reads its element only when it runs or is skipped (it has no parse of its own), so making it
+  // earlier or later gives the same command. Null for every other element (make it with create).
+  static HandlerMaker deferredMaker(const platform::XmlRef& element);
+  // A handler made with a maker from deferredMaker and initialised like create's, or null (with
+  // create's debug line) when making it fails.
+  static std::shared_ptr<ProcessCommand> create(HandlerMaker maker, const platform::XmlRef& element,
+                                                const std::shared_ptr<Process>& process);
 
   // The handler class of an element name ("CacheControl"), "" for a name without one.
   static std::string handlerName(std::string_view element);

@@ -64,7 +64,8 @@ Process::~Process() {
     cmd->stop();
     cmd->destroy();
   }
-  for (auto it = _queue.rbegin(); it != _queue.rend(); ++it) (*it)->destroy();
+  for (auto it = _queue.rbegin(); it != _queue.rend(); ++it)
+    if (it->cmd) it->cmd->destroy();
 }
 
 bool Process::isTrunk() const { return !_destroyed && _manager && _manager->_trunkId == _id; }
@@ -78,28 +79,39 @@ void Process::addScript(const platform::XmlRef& element, bool stack) {
   std::shared_ptr<Process> self = asProcess(shared_from_this());
   // Into an empty queue the commands go straight in (then turned round); otherwise as a block.
   const bool direct = !stack && _queue.empty();
-  std::vector<std::shared_ptr<ProcessCommand>> block;
-  std::vector<std::shared_ptr<ProcessCommand>>& into = direct ? _queue : block;
-  auto add = [&](std::shared_ptr<ProcessCommand> cmd) {
-    if (!cmd) return;
-    cmd->_depth = depth;
-    cmd->_stackedInRun = _runSerial;
-    into.push_back(std::move(cmd));
+  std::vector<Queued> block;
+  std::vector<Queued>& into = direct ? _queue : block;
+  // A handler that can be made when its turn comes waits as its element; the others are made now.
+  auto add = [&](const platform::XmlRef& ref) {
+    Queued q;
+    q.depth = depth;
+    q.stackedInRun = _runSerial;
+    if (HandlerMaker make = CommandFactory::deferredMaker(ref)) {
+      q.make = make;
+      q.element = ref;
+    } else {
+      q.cmd = CommandFactory::create(ref, self);
+      if (!q.cmd) return;
+      q.cmd->_depth = depth;
+      q.cmd->_stackedInRun = _runSerial;
+    }
+    into.push_back(std::move(q));
   };
   if (direct) {
     std::size_t n = 1;
     for (pugi::xml_node child = element.node.first_child(); child; child = child.next_sibling()) ++n;
     _queue.reserve(n);
   }
-  add(CommandFactory::create(element, self));
+  add(element);
   platform::XmlRef ref{element.doc, {}};
   for (pugi::xml_node child = element.node.first_child(); child; child = child.next_sibling()) {
     if (child.type() != pugi::node_element) continue;
     ref.node = child;
-    add(CommandFactory::create(ref, self));
+    add(ref);
   }
   if (_destroyed) {
-    for (auto& cmd : block) cmd->destroy();
+    for (auto& q : block)
+      if (q.cmd) q.cmd->destroy();
     purgeQueue();
     return;
   }
@@ -119,9 +131,20 @@ bool Process::canStack(int levels) const {
 }
 
 void Process::purgeQueue() {
-  std::vector<std::shared_ptr<ProcessCommand>> queue = std::move(_queue);
+  std::vector<Queued> queue = std::move(_queue);
   _queue.clear();
-  for (auto it = queue.rbegin(); it != queue.rend(); ++it) (*it)->destroy();
+  for (auto it = queue.rbegin(); it != queue.rend(); ++it)
+    if (it->cmd) it->cmd->destroy();
+}
+
+std::shared_ptr<ProcessCommand> Process::_take(Queued& queued, const std::shared_ptr<Process>& self) {
+  if (queued.cmd) return std::move(queued.cmd);
+  std::shared_ptr<ProcessCommand> cmd = CommandFactory::create(queued.make, queued.element, self);
+  if (cmd) {
+    cmd->_depth = queued.depth;
+    cmd->_stackedInRun = queued.stackedInRun;
+  }
+  return cmd;
 }
 
 void Process::_run() { _runQueue(); }
@@ -130,7 +153,7 @@ void Process::_runQueue() {
   if (_destroyed || _skipping) return;
   // A completion inside a command's call: the loop below goes on once that call returns.
   if (_running) return;
-  std::shared_ptr<platform::EventDispatcher> keep = shared_from_this();
+  std::shared_ptr<Process> keep = asProcess(shared_from_this());
   if (_manager && !_manager->alive()) {
     destroy();
     return;
@@ -147,8 +170,9 @@ void Process::_runQueue() {
     ++_runSerial;
     _currentDepth = 0;
     while (!_destroyed && !_active && !_skipping && !_queue.empty()) {
-      _active = std::move(_queue.back());
+      _active = _take(_queue.back(), keep);
       _queue.pop_back();
+      if (!_active) continue;
       ProcessCommand* cmd = _active.get();
       cmd->_listener = this;
       _enter(*cmd);
@@ -198,7 +222,7 @@ void Process::_letGoActive() {
 
 void Process::skip() {
   if (_destroyed || _skipping) return;
-  std::shared_ptr<platform::EventDispatcher> keep = shared_from_this();
+  std::shared_ptr<Process> keep = asProcess(shared_from_this());
   _skipping = true;
   if (!_running) {
     ++_runSerial;
@@ -211,8 +235,9 @@ void Process::skip() {
     if (_destroyed) return;
   }
   while (!_queue.empty()) {
-    std::shared_ptr<ProcessCommand> cmd = std::move(_queue.back());
+    std::shared_ptr<ProcessCommand> cmd = _take(_queue.back(), keep);
     _queue.pop_back();
+    if (!cmd) continue;
     _enter(*cmd);
     cmd->skip();
     const bool closing = cmd->breakPoint();

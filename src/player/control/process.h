@@ -136,6 +136,18 @@ class Process final : public Command {
   void _runQueue();
   void _letGoActive();
   void _armSkipKey(bool arm);
+  // A queued command: made when its script was added, or made from its element when its turn
+  // comes (for the handlers CommandFactory::deferredMaker names), with its nesting depth.
+  struct Queued {
+    std::shared_ptr<ProcessCommand> cmd;
+    HandlerMaker make = nullptr;
+    platform::XmlRef element;
+    int depth = 0;
+    std::uint64_t stackedInRun = 0;
+  };
+  // The queued command, made now when it waited to be made; null when making it failed.
+  std::shared_ptr<ProcessCommand> _take(Queued& queued, const std::shared_ptr<Process>& self);
+
   // The command is the one running now: its depth within the current run.
   void _enter(const ProcessCommand& cmd) { _currentDepth = cmd._stackedInRun == _runSerial ? cmd._depth : 0; }
 
@@ -152,7 +164,7 @@ class Process final : public Command {
   int _currentDepth = 0;
   std::uint64_t _runSerial = 0;
   // The queue, last command first: the next command to run is at the back.
-  std::vector<std::shared_ptr<ProcessCommand>> _queue;
+  std::vector<Queued> _queue;
   std::shared_ptr<ProcessCommand> _active;
   // The command whose call runs now, and the reference that keeps it alive once let go.
   ProcessCommand* _calling = nullptr;

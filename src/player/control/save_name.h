@@ -18,6 +18,8 @@ struct SaveName {
   // The local time as the pattern gives it. Should the locale data be unavailable, the same
   // fields are written by hand ("a. m." / "p. m." for the day period).
   static std::string formatDate(const platform::LocalTime& time);
+  // The same for another pattern of the locale (the game menu's save names use "HH").
+  static std::string formatDate(const platform::LocalTime& time, const std::string& pattern);
   // PREFIX + SEPARATOR + formatDate(the clock's local time).
   static std::string exitSaveName(const platform::WallClock& clock);
   // The same on the running program's wall clock (the system clock without a platform runtime).

@@ -7,10 +7,9 @@
 #include <typeinfo>
 
 #include "events/vintrel_event.h"
-#include "platform/files.h"
+#include "menu/game_menu.h"
 #include "platform/input_events.h"
 #include "platform/movie_clip.h"
-#include "platform/runtime.h"
 #include "platform/stage.h"
 #include "platform/text_field.h"
 #include "platform/trace.h"
@@ -178,10 +177,8 @@ void GameDisplay::_buildUI() {
   if (reg) reg->setLayouts(layouts);
   addChildAt(layouts, 0);
 
-  // Until the menu host lands the engine's menu is taken to be there when the menu file is.
-  platform::Runtime* runtime = platform::Runtime::current();
-  const bool access = menuRoot || (runtime && runtime->gameFolder().exists(UIInstanceName::MENU_FILE));
-  auto menu = std::make_shared<core::LeastMenuLayer>(access);
+  // The menu host over the menu file's root: menu access exactly when that root is the menu.
+  auto menu = std::make_shared<menu::GameMenu>(menuRoot);
   if (reg) reg->setGameMenu(menu);
   addChild(menu);
 
@@ -246,6 +243,9 @@ void GameDisplay::setFullScreenMode(const std::string&) {
     s->setScaleMode("noScale");
   }
   setScrollRect(platform::Rect{0, 0, static_cast<double>(_width), static_cast<double>(_height)});
+  // Both display states the settings know are full screen; the host may refuse (a window the
+  // player asked for with --windowed stays a window) and reports what it did.
+  if (platform::Stage* s = platform::DisplayObject::stage()) s->requestFullScreen(true);
   _fit();
   if (fileio::IGameCache* c = gameCache()) c->setFullScreenMode("center");
 }

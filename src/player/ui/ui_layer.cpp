@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "menu/ivp_game_menu.h"
 #include "platform/movie_clip.h"
 #include "player/events/ui_event.h"
 #include "player/tween/tween_core.h"
@@ -43,6 +44,8 @@ void UILayer::_attachBy(double value) {
   if (!_display) return;
   if (value > 0 && !visibility()) {
     addChild(_display);
+    // The menu file's root prepares itself and its first screen each time it is put in.
+    if (auto* menuRoot = dynamic_cast<menu::IVPGameMenu*>(_display.get())) menuRoot->initialize();
     _onDisplayAttached();
   } else if (value == 0 && visibility()) {
     removeChild(_display.get());

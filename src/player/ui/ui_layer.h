@@ -4,7 +4,8 @@
 // scale, between 0 and 1.
 //
 // Attach rule: a value above 0 appends the display as the layer's topmost child (and runs
-// _onDisplayAttached); exactly 0 takes it out; negative values do neither. So a hidden layer
+// _onDisplayAttached; a display that is the menu file's root has its initialize() run first);
+// exactly 0 takes it out; negative values do neither. So a hidden layer
 // takes no pointer input and costs nothing to draw.
 //
 // tweenTo(target, maxSeconds = -1): a negative time is the last show or hide time; running

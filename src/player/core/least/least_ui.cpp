@@ -5,7 +5,6 @@
 
 #include "platform/trace.h"
 #include "player/core/igame_display.h"
-#include "player/core/shell_interfaces.h"
 #include "player/events/ui_event.h"
 
 namespace vintrel::core {
@@ -52,14 +51,6 @@ void LeastTreeMenu::load(const std::string& treeId, const std::string&) {
 
 void LeastTreeMenu::populate(const std::string&) {
   platform::Trace::write(platform::TraceLevel::Info, "[TreeMenu] cannot populate menu without first loading a tree.");
-}
-
-// ------------------------------------------------------------------ game menu
-
-void LeastGameMenu::_onDisplayAttached() {
-  if (initialised_) return;
-  initialised_ = true;
-  if (auto* splash = findAncestor<ISplashScreen>(root())) splash->removeSplash();
 }
 
 // ------------------------------------------------------------------ action selector

@@ -73,37 +73,6 @@ class LeastTreeMenu : public LeastLayerOf, public ITreeMenu {
   void populate(const std::string& tierKey) override;
 };
 
-// allowMenuAccess is fixed when the layer is made: without a menu file there is no engine menu
-// root, so it is false. The first time its content is put in, the layer removes the start image
-// (as the menu root's initialisation does).
-class LeastGameMenu : public LeastLayerOf, public IGameMenu {
- public:
-  explicit LeastGameMenu(std::shared_ptr<platform::Sprite> display = nullptr) : LeastLayerOf(std::move(display)) {
-    _showSeconds = _hideSeconds = 0;
-  }
-  bool allowMenuAccess() const override { return false; }
-  bool initialised() const { return initialised_; }
-
- protected:
-  void _onDisplayAttached() override;
-
- private:
-  bool initialised_ = false;
-};
-
-// The menu layer until the menu host lands: the engine's menu is taken to be there when the
-// game folder holds the menu file "lib/menu.alb" (the engine's menu ships in it): the player
-// interface's game operations, the rooms' exit saves among them, then work. Fixed when the layer
-// is made.
-class LeastMenuLayer : public LeastGameMenu {
- public:
-  explicit LeastMenuLayer(bool access) : _access(access) {}
-  bool allowMenuAccess() const override { return _access; }
-
- private:
-  bool _access;
-};
-
 class LeastActionSelector : public LeastLayerOf, public IActionSelector {
  public:
   using LeastLayerOf::LeastLayerOf;

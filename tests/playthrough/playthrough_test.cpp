@@ -1,0 +1,273 @@
+// The bundled game played as a player plays it: the built `vintrel` program, headless, on the
+// game folder the build assembles (or a copy of it), with a fresh save folder per run, driven by
+// the --input files beside this test. What it checks is what a player would see and what stays
+// on disk: the saved records, the trace lines and a few pixels of screenshots at named steps.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <regex>
+#include <sstream>
+
+#include "media/media_fixtures.h"
+#include "platform/bitmap_data.h"
+
+using namespace vintrel;
+using namespace vintrel::testing;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path kGame = fs::path(VINTREL_BINARY_DIR) / "game";
+const fs::path kInputs = fs::path(VINTREL_FIXTURES).parent_path() / "playthrough";
+
+std::string readAll(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// One run of the player and what it left behind.
+struct PlayerRun {
+  int status = -1;
+  std::string log;  // every trace line, warnings and errors
+  fs::path saves;
+
+  // The JSON text of a record of the game ("" when there is none): the settings record, or a
+  // slot (0 the room-exit save "Autoguardado", 25 the auto-save written on entering a room).
+  std::string record(int slot = -1) const {
+    const std::string name = slot < 0 ? "vintrel-vintrel-demo.txt" : "vintrel-vintrel-demo-save" + std::to_string(slot) + ".txt";
+    const std::string bytes = readAll(saves / name);
+    return bytes.size() > 2 ? bytes.substr(2) : std::string();
+  }
+  // A game-state variable of a slot, "" when unset.
+  std::string var(int slot, const std::string& name) const {
+    std::smatch m;
+    const std::string text = record(slot);
+    return std::regex_search(text, m, std::regex("\"" + name + "\":\"([^\"]*)\"")) ? m[1].str() : std::string();
+  }
+  std::string room(int slot) const { return var(slot, "room"); }
+  std::vector<std::string> errorLines() const {
+    std::vector<std::string> out;
+    std::istringstream in(log);
+    for (std::string line; std::getline(in, line);)
+      if (line.rfind("[error]", 0) == 0) out.push_back(line);
+    return out;
+  }
+};
+
+struct Options {
+  fs::path game = kGame;
+  std::string input;  // a file of tests/playthrough
+  long frames = 100;
+  std::string language = "es";
+  fs::path screenshot;
+};
+
+// Runs the player; each run has a save folder of its own, which `dir` keeps.
+PlayerRun play(const MediaTempDir& dir, const Options& o, const std::string& runName) {
+  PlayerRun r;
+  r.saves = dir.path() / ("saves-" + runName);
+  fs::create_directories(r.saves);
+  std::string args = "--headless --game " + o.game.string() + " --save-dir " + r.saves.string() + " --frames " +
+                     std::to_string(o.frames) + " --log warning --param language=" + o.language;
+  if (!o.input.empty()) args += " --input " + (kInputs / o.input).string();
+  if (!o.screenshot.empty()) args += " --screenshot " + o.screenshot.string();
+  // A hang fails the run (status 124) rather than the suite's time limit.
+  const std::string cmd = "timeout 120 " + (fs::path(VINTREL_BINARY_DIR) / "vintrel").string() + " " + args + " 2>&1";
+  FILE* p = ::popen(cmd.c_str(), "r");
+  if (!p) return r;
+  char buf[4096];
+  while (size_t n = std::fread(buf, 1, sizeof buf, p)) r.log.append(buf, n);
+  const int status = ::pclose(p);
+  r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return r;
+}
+
+std::shared_ptr<platform::BitmapData> screenshotAt(const MediaTempDir& dir, Options o, const std::string& step) {
+  o.screenshot = dir.path() / (step + ".png");
+  play(dir, o, step);
+  return platform::BitmapData::fromPng(readAll(o.screenshot));
+}
+
+std::uint32_t rgb(const platform::BitmapData& b, int x, int y) { return b.getPixel32(x, y) & 0xFFFFFF; }
+
+// How many pixels of the box match.
+template <typename Pred>
+int countPixels(const platform::BitmapData& b, int x0, int y0, int x1, int y1, Pred pred) {
+  int n = 0;
+  for (int y = y0; y < y1; ++y)
+    for (int x = x0; x < x1; ++x) n += pred(rgb(b, x, y)) ? 1 : 0;
+  return n;
+}
+bool near(std::uint32_t c, std::uint32_t want, int tolerance = 24) {
+  for (int shift : {0, 8, 16})
+    if (std::abs(static_cast<int>((c >> shift) & 0xFF) - static_cast<int>((want >> shift) & 0xFF)) > tolerance) return false;
+  return true;
+}
+// A flame's colour: red well above green and blue (the wall behind is grey).
+bool warm(std::uint32_t c) {
+  const int r = (c >> 16) & 0xFF, g = (c >> 8) & 0xFF, b = c & 0xFF;
+  return r > 120 && r > g + 40 && r > b + 60;
+}
+
+// A copy of the game folder whose start-up script opens another room, after a few script
+// lines of its own: the player meets the room as if it had come through its door.
+struct GameCopy {
+  explicit GameCopy(const MediaTempDir& dir, const std::string& name) : path(dir.path() / name) {
+    fs::copy(kGame, path, fs::copy_options::recursive);
+  }
+  void startIn(const std::string& room, const std::string& before = "") {
+    const fs::path global = path / "xml" / "global.xml";
+    std::string text = readAll(global);
+    const std::string from = "<script id=\"_onStartUp\">\n      <game actor=\"Corbisk\" room=\"AltoTorre:Barra\"/>";
+    const auto at = text.find(from);
+    ASSERT_NE(at, std::string::npos) << "the start-up script changed";
+    text.replace(at, from.size(),
+                 "<script id=\"_onStartUp\">" + before + "<game actor=\"Corbisk\" room=\"" + room + "\"/>");
+    writeFile(global, text);
+  }
+  fs::path path;
+};
+
+struct Playthrough : ::testing::Test {
+  void SetUp() override {
+    if (!fs::exists(kGame / "xml" / "global.xml") || !fs::exists(fs::path(VINTREL_BINARY_DIR) / "vintrel"))
+      GTEST_SKIP() << "the game or the player is not built";
+  }
+  MediaTempDir dir;
+};
+
+}  // namespace
+
+// From the top of the tower the first visit goes down to the tavern and stays there; in both
+// languages, with nothing at error level.
+TEST_F(Playthrough, TheFirstRoomsFollowOneAnotherInBothLanguages) {
+  for (const std::string language : {"es", "en"}) {
+    SCOPED_TRACE(language);
+    Options o;
+    o.language = language;
+    o.frames = 400;
+    const PlayerRun run = play(dir, o, "rooms-" + language);
+    EXPECT_EQ(run.status, 0) << run.log;
+    EXPECT_TRUE(run.errorLines().empty()) << run.log;
+    EXPECT_EQ(run.var(0, "Recorrido"), "AltoTorre:prerender,AltoTorre:enter,AltoTorre:exit");
+    EXPECT_EQ(run.room(25), "Barra") << "the auto-save of the last room entered";
+    EXPECT_EQ(run.var(25, "TorreVista"), "1");
+
+    // Named steps: the tower's sky, the tavern's walls, the subtitle of Corbisk's line.
+    o.frames = 20;
+    auto tower = screenshotAt(dir, o, "tower-" + language);
+    ASSERT_TRUE(tower);
+    EXPECT_GT(countPixels(*tower, 0, 0, 1280, 60, [](std::uint32_t c) { return (c & 0xFF) > ((c >> 16) & 0xFF) + 60; }),
+              60000)
+        << "the sky is blue";
+    o.frames = 110;
+    auto tavern = screenshotAt(dir, o, "tavern-" + language);
+    ASSERT_TRUE(tavern);
+    EXPECT_TRUE(near(rgb(*tavern, 20, 300), 0x6B4A2E)) << std::hex << rgb(*tavern, 20, 300);
+    EXPECT_TRUE(near(rgb(*tavern, 20, 700), 0x3B2716)) << std::hex << rgb(*tavern, 20, 700);
+  }
+}
+
+// The church altar, entered with EntrarIglesia "2": the confession plays its first cue in the
+// speakers' colours over the altar's own palette.
+TEST_F(Playthrough, TheAltarPlaysTheConfession) {
+  GameCopy game(dir, "altar");
+  game.startIn("AltarIglesia:Banco", "<cache field=\"EntrarIglesia\" value=\"2\"/>");
+  Options o;
+  o.game = game.path;
+  o.frames = 200;
+  auto shot = screenshotAt(dir, o, "altar");
+  ASSERT_TRUE(shot);
+  EXPECT_TRUE(near(rgb(*shot, 20, 300), 0x8C869A)) << std::hex << rgb(*shot, 20, 300);
+  EXPECT_TRUE(near(rgb(*shot, 20, 700), 0x6E2A2A)) << std::hex << rgb(*shot, 20, 700);
+  const int lines = countPixels(*shot, 140, 180, 1140, 290, [](std::uint32_t c) {
+    return near(c, 0xFFFF00, 8) || near(c, 0xCC6600, 8);
+  });
+  EXPECT_GT(lines, 200) << "a line of the first cue in its speaker's colour";
+}
+
+// The fireplace burns: warm pixels over the logs that change from frame to frame.
+TEST_F(Playthrough, TheFireplaceBurns) {
+  GameCopy game(dir, "fire");
+  game.startIn("Chimenea:Puerta");
+  Options o;
+  o.game = game.path;
+  o.frames = 160;
+  auto a = screenshotAt(dir, o, "fire-a");
+  o.frames = 163;
+  auto b = screenshotAt(dir, o, "fire-b");
+  ASSERT_TRUE(a && b);
+  EXPECT_TRUE(near(rgb(*a, 20, 300), 0x4A4A52)) << std::hex << rgb(*a, 20, 300);
+  EXPECT_GT(countPixels(*a, 365, 300, 700, 500, warm) + countPixels(*b, 365, 300, 700, 500, warm), 20);
+  int changed = 0;
+  for (int y = 300; y < 500; ++y)
+    for (int x = 365; x < 700; ++x) changed += rgb(*a, x, y) != rgb(*b, x, y) ? 1 : 0;
+  EXPECT_GT(changed, 50);
+}
+
+// The ending: the credits rise in white over the rat's pot in the chosen language, and after
+// them the game goes back to the top of the tower.
+TEST_F(Playthrough, TheEndingRunsTheCreditsAndGoesBackToTheTower) {
+  GameCopy game(dir, "ending");
+  game.startIn("RataOlla:Olla");
+  for (const std::string language : {"es", "en"}) {
+    SCOPED_TRACE(language);
+    Options o;
+    o.game = game.path;
+    o.language = language;
+    o.frames = 300;
+    auto shot = screenshotAt(dir, o, "credits-" + language);
+    ASSERT_TRUE(shot);
+    EXPECT_TRUE(near(rgb(*shot, 20, 300), 0x2E3A4A)) << std::hex << rgb(*shot, 20, 300);
+    EXPECT_GT(countPixels(*shot, 340, 0, 940, 752, [](std::uint32_t c) { return c == 0xFFFFFF; }), 1000);
+    o.frames = 1400;
+    o.screenshot.clear();
+    const PlayerRun run = play(dir, o, "after-credits-" + language);
+    EXPECT_EQ(run.status, 0) << run.log;
+    EXPECT_TRUE(run.errorLines().empty()) << run.log;
+    // The tower's first visit then goes on to the tavern, as a new game does.
+    EXPECT_EQ(run.var(0, "Recorrido").rfind("RataOlla:enter,AltoTorre:prerender,AltoTorre:enter,AltoTorre:exit", 0), 0u)
+        << run.var(0, "Recorrido");
+  }
+}
+
+// Damaged copies of the game still play, or stop with a line that says why, and never hang:
+// a broken room file, a missing library, a missing voice library.
+TEST_F(Playthrough, DamagedCopiesStillPlay) {
+  struct Case {
+    std::string name;
+    std::function<void(const fs::path&)> damage;
+    std::string line;       // the trace line that reports the damage
+    std::string recorrido;  // how far the room-exit save shows the player came
+  };
+  const std::vector<Case> cases = {
+      {"broken-room",
+       [](const fs::path& g) {
+         const std::string text = readAll(g / "xml" / "Barra.xml");
+         writeFile(g / "xml" / "Barra.xml", text.substr(0, text.size() / 3));
+       },
+       "[warning] [Room] xml/Barra.xml could not be read; the room is empty.",
+       "AltoTorre:prerender,AltoTorre:enter,AltoTorre:exit"},
+      {"missing-library", [](const fs::path& g) { fs::remove(g / "lib" / "Barra.alb"); },
+       "[error] [LibraryManager] Load error. lib/Barra.alb",
+       "AltoTorre:prerender,AltoTorre:enter,AltoTorre:exit"},
+      {"missing-voice", [](const fs::path& g) { fs::remove(g / "voice" / "AltoTorreVoice.alb"); },
+       "[error] [LibraryManager] Load error. voice/AltoTorreVoice.alb",
+       "AltoTorre:prerender,AltoTorre:enter,AltoTorre:exit"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    GameCopy game(dir, c.name);
+    c.damage(game.path);
+    Options o;
+    o.game = game.path;
+    o.frames = 400;
+    const PlayerRun run = play(dir, o, c.name);
+    EXPECT_EQ(run.status, 0) << run.log;
+    EXPECT_NE(run.log.find(c.line), std::string::npos) << run.log;
+    EXPECT_EQ(run.var(0, "Recorrido"), c.recorrido);
+  }
+}
