@@ -49,9 +49,10 @@ TEST_F(ControlTest, DefaultStartUpScriptShowsTheMenu) {
   platform::XmlRef s = LeastController::defaultStartUpScript();
   EXPECT_EQ(platform::toXmlString(s.node).find("<menu display=\"show\""), std::string("<script>\n  ").size());
   EXPECT_FALSE(controller->runReservedScript("_undefined"));
-  platform::TraceCapture trace(platform::TraceLevel::Warning);
   EXPECT_TRUE(controller->runReservedScript("_undefined", s));
-  EXPECT_TRUE(trace.contains("[MenuControl] the \"menu\" command is not built yet; it completes at once."));
+  // The menu command never completes: its trunk stays on it.
+  ASSERT_NE(processes().trunk(), nullptr);
+  EXPECT_FALSE(processes().trunk()->destroyed());
 }
 
 }  // namespace

@@ -21,7 +21,9 @@ TEST_F(ControlTest, VocabularyMapsEveryElementToItsHandler) {
       {"skip", "SkipControl"},     {"wait", "WaitControl"},     {"curtain", "CurtainControl"},
       {"layer", "LayerControl"},   {"layerBlend", "LayerBlendControl"}, {"layerSprite", "LayerSpriteControl"},
       {"layerState", "LayerStateControl"}, {"layerTween", "LayerTweenControl"}, {"dialogue", "DialogueControl"},
-      {"sound", "SoundControl"}};
+      {"sound", "SoundControl"},   {"context", "ContextControl"}, {"cursor", "CursorControl"},
+      {"inventory", "InventoryControl"}, {"keyboard", "KeyboardControl"}, {"menu", "MenuControl"},
+      {"ui", "UIControl"}};
   for (std::string_view name : CommandName::ALL) {
     std::string n(name);
     if (n == "script" || n == "sequence") {
@@ -42,10 +44,10 @@ TEST_F(ControlTest, VocabularyMapsEveryElementToItsHandler) {
 
 TEST_F(ControlTest, UnbuiltHandlersCompleteAtOnceWithAWarningNamingTheElement) {
   platform::TraceCapture trace(platform::TraceLevel::Warning);
-  auto p = run(R"(<script><menu display="show"/><cache field="after" value="1"/></script>)");
+  auto p = run(R"(<script><data unload="Nada"/><cache field="after" value="1"/></script>)");
   EXPECT_TRUE(p->destroyed());
   EXPECT_EQ(var("after"), "1");
-  EXPECT_TRUE(trace.contains("[MenuControl] the \"menu\" command is not built yet; it completes at once."));
+  EXPECT_TRUE(trace.contains("[DataControl] the \"data\" command is not built yet; it completes at once."));
 }
 
 TEST_F(ControlTest, ScriptFormGivesOneCommandPerDirectChildWithAHandler) {

@@ -8,7 +8,6 @@
 #include "platform/input_events.h"
 #include "platform/trace.h"
 #include "player/core/key_table.h"
-#include "player/events/ui_event.h"
 
 using namespace vintrel;
 using namespace vintrel::testing;
@@ -28,37 +27,6 @@ TEST(KeyTable, NamesAndCodes) {
     if (c.code) EXPECT_EQ(KeyTable::getKeyValue(c.code), c.name);
   }
   EXPECT_EQ(KeyTable::getKeyValue(9), "");
-}
-
-
-TEST(LeastLayers, AnInstantTweenCompletesInsideTheCallBeforeTheShowNotice) {
-  auto cursor = std::make_shared<core::LeastCursor>();
-  core::LeastCursor& layer = *cursor;
-  std::vector<std::string> heard;
-  for (const char* t : {events::UIEvent::SHOW, events::UIEvent::HIDE, events::UIEvent::TWEEN_COMPLETE,
-                        events::UIEvent::SHOW_COMPLETE, events::UIEvent::HIDE_COMPLETE})
-    layer.addEventListener(t, [&heard](platform::Event& e) { heard.push_back(e.type()); });
-  layer.show(true);
-  EXPECT_EQ(heard, (std::vector<std::string>{"uiTweenComplete", "uiShowComplete", "uiShow"}));
-  heard.clear();
-  layer.hide(false);
-  EXPECT_EQ(heard, (std::vector<std::string>{"uiHide"}));
-  // Hidden, the content is out of the layer.
-  EXPECT_EQ(layer.numChildren(), 0);
-  layer.toggle(false);
-  EXPECT_TRUE(layer.active());
-  EXPECT_EQ(layer.numChildren(), 1);
-
-  // The pointer art and the tooltip look.
-  layer.setTooltip("talk");
-  EXPECT_TRUE(layer.hasCustomTooltip());
-  EXPECT_EQ(layer.artFrame(), "talk");
-  layer.setHover(false);
-  EXPECT_FALSE(layer.hasCustomTooltip());
-  layer.setWait(true);
-  EXPECT_EQ(layer.artFrame(), "wait");
-  layer.setSystemWait(false);
-  EXPECT_TRUE(layer.systemWait());  // stays on while wait is on
 }
 
 TEST(LeastLayers, LayoutsAreKeptByIdAndRebuiltAfterRemoval) {

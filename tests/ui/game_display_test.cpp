@@ -54,7 +54,7 @@ TEST(GameDisplay, TheBuildStacksTheLayersAndReportsReadyWithoutTheInterfaceFiles
   platform::TraceCapture trace(platform::TraceLevel::Info);
   rig.root->traceLayerOrder();
   ASSERT_EQ(trace.lines().size(), 11u);
-  EXPECT_EQ(trace.texts().front(), "10:[LeastCursor]");
+  EXPECT_EQ(trace.texts().front(), "10:[Cursor]");
   EXPECT_EQ(trace.texts()[2], "8:[Curtain]");
 }
 

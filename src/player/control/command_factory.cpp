@@ -18,6 +18,7 @@
 #include "player/control/logic_controls.h"
 #include "player/control/process.h"
 #include "player/control/sound_control.h"
+#include "player/control/ui_controls.h"
 #include "player/control/unbuilt_control.h"
 #include "player/core/igame_debugger.h"
 #include "player/registry.h"
@@ -64,16 +65,16 @@ Table defaultTable() {
   using N = CommandName;
   Table t;
   t[N::CACHE] = built<CacheControl>("CacheControl");
-  t[N::CONTEXT] = unbuilt("ContextControl");
-  t[N::CURSOR] = unbuilt("CursorControl");
+  t[N::CONTEXT] = built<ContextControl>("ContextControl");
+  t[N::CURSOR] = built<CursorControl>("CursorControl");
   t[N::CURTAIN] = built<CurtainControl>("CurtainControl");
   t[N::DATA] = unbuilt("DataControl");
   t[N::DEBUG] = built<DebugControl>("DebugControl");
   t[N::DIALOGUE] = built<DialogueControl>("DialogueControl");
   t[N::SIGNAL] = built<SignalControl>("SignalControl");
   t[N::GAME] = unbuilt("GameControl");
-  t[N::KEYBOARD] = unbuilt("KeyboardControl");
-  t[N::INVENTORY] = unbuilt("InventoryControl");
+  t[N::KEYBOARD] = built<KeyboardControl>("KeyboardControl");
+  t[N::INVENTORY] = built<InventoryControl>("InventoryControl");
   t[N::LAYER] = built<LayerControl>("LayerControl");
   t[N::LAYER_BLEND] = built<LayerBlendControl>("LayerBlendControl");
   t[N::LAYER_SPRITE] = built<LayerSpriteControl>("LayerSpriteControl");
@@ -81,7 +82,7 @@ Table defaultTable() {
   t[N::LAYER_TWEEN] = built<LayerTweenControl>("LayerTweenControl");
   t[N::LIBRARY] = unbuilt("LibraryControl");
   t[N::LOGIC] = built<LogicControl>("LogicControl");
-  t[N::MENU] = unbuilt("MenuControl");
+  t[N::MENU] = built<MenuControl>("MenuControl");
   t[N::METHODOLOGY] = built<MethodControl>("MethodControl");
   t[N::NET] = built<NetControl>("NetControl");
   t[N::PROCESS] = built<ProcessControl>("ProcessControl");
@@ -94,7 +95,7 @@ Table defaultTable() {
   t[N::SKIP] = built<SkipControl>("SkipControl");
   t[N::SOUND] = built<SoundControl>("SoundControl");
   t[N::TREE] = unbuilt("TreeControl");
-  t[N::UI] = unbuilt("UIControl");
+  t[N::UI] = built<UIControl>("UIControl");
   t[N::WAIT] = built<WaitControl>("WaitControl");
   return t;
 }

@@ -32,6 +32,7 @@
 #include "player/model/game_model.h"
 #include "player/model/inventory_item.h"
 #include "player/registry.h"
+#include "player/ui/inventory_slot.h"
 
 namespace vintrel::control {
 
@@ -47,46 +48,6 @@ const char* const TAG = "[GameController] ";
 model::GameModel* gameModelOf(const core::VPDispatcher&) { return model::GameModel::getInstance(); }
 
 platform::XmlRef scriptOf(const char* markup) { return platform::parseMarkupRoot(markup); }
-
-// An inventory slot for content clips: the item's clip from its asset address at its first
-// frame, shown only while the slot holds an item.
-class ClipInventorySlot final : public external::IVPInventorySlot {
- public:
-  ClipInventorySlot() : _display(platform::Sprite::create()) { _display->setVisible(false); }
-
-  void loadItem(const std::string& itemId) override {
-    clear();
-    if (!_display) return;
-    model::GameModel* game = model::GameModel::getInstance();
-    if (!game || !game->hasItem(itemId)) {
-      Trace::warning(std::string(TAG) + "inventory slot: there is no item \"" + itemId + "\".");
-      return;
-    }
-    std::shared_ptr<model::InventoryItem> item = game->getItem(itemId);
-    platform::DisplayObjectPtr clip;
-    if (Registry* reg = Registry::current())
-      if (core::IGameLibrary* library = reg->library()) clip = library->getClipByAddress(item->asset());
-    if (!clip) clip = platform::MovieClip::create();
-    if (auto* movie = dynamic_cast<platform::MovieClip*>(clip.get())) movie->gotoAndStop(1);
-    _display->addChild(clip);
-    _display->setVisible(true);
-  }
-  void clear() override {
-    if (!_display) return;
-    _display->removeChildren();
-    _display->setVisible(false);
-  }
-  void destroy() override {
-    if (!_display) return;
-    clear();
-    if (auto* parent = _display->parent()) parent->removeChild(_display.get());
-    _display.reset();
-  }
-  std::shared_ptr<platform::DisplayObject> displayObject() override { return _display; }
-
- private:
-  std::shared_ptr<platform::Sprite> _display;
-};
 
 }  // namespace
 
@@ -549,7 +510,7 @@ utils::ObjectPtr GameController::getActionTargetInfo() const {
 }
 
 std::shared_ptr<external::IVPInventorySlot> GameController::getInventorySlot() {
-  return std::make_shared<ClipInventorySlot>();
+  return std::make_shared<ui::InventorySlot>();
 }
 
 bool GameController::gameHasLaunched() const { return gameRoom() != nullptr; }

@@ -23,7 +23,12 @@
 #include "player/model/game_model.h"
 #include "player/registry.h"
 #include "player/room/room_display.h"
+#include "player/system/system_params.h"
+#include "player/ui/action_selector.h"
+#include "player/ui/context.h"
 #include "player/ui/curtain.h"
+#include "player/ui/cursor.h"
+#include "player/ui/inventory.h"
 #include "player/ui/skip_button.h"
 #include "player/ui/subtitle.h"
 #include "player/ui/ui_layer.h"
@@ -146,9 +151,11 @@ void GameDisplay::_buildUI() {
   auto skipArt = partOf<MovieClip>(movie, UIInstanceName::SKIP);
   auto selectorArt = partOf<MovieClip>(movie, UIInstanceName::ACTION_SELECTOR);
   if (uiRoot) utils::DisplayUtil::stopAllClips(uiRoot.get());
-  (void)context;  // the context line's own layer takes it when it lands
 
-  auto selector = std::make_shared<core::LeastActionSelector>(selectorArt);
+  ui::ActionSelect::setMode(system::SystemParams::actionSelectMode);
+  std::shared_ptr<ui::ActionSelect> selector;
+  if (ui::ActionSelect::isDynamic()) selector = std::make_shared<ui::ActionSelectDynamic>(selectorArt);
+  else selector = std::make_shared<ui::ActionSelectStatic>(selectorArt);
   if (reg) reg->setActionSelector(selector);
   selector->setScale(3);
   addChildAt(selector, 0);
@@ -165,11 +172,11 @@ void GameDisplay::_buildUI() {
   if (reg) reg->setTreeMenu(treeMenu);
   addChildAt(treeMenu, 0);
 
-  auto contextLine = std::make_shared<core::LeastContext>();
+  auto contextLine = std::make_shared<ui::Context>(context);
   if (reg) reg->setContext(contextLine);
   addChildAt(contextLine, 0);
 
-  auto inventory = std::make_shared<core::LeastInventory>(inventoryArt);
+  auto inventory = std::make_shared<ui::Inventory>(inventoryArt);
   if (reg) reg->setInventory(inventory);
   addChildAt(inventory, 0);
 
@@ -182,7 +189,7 @@ void GameDisplay::_buildUI() {
   if (reg) reg->setGameMenu(menu);
   addChild(menu);
 
-  auto cursor = std::make_shared<core::LeastCursor>(cursorArt);
+  auto cursor = std::make_shared<ui::Cursor>(cursorArt);
   if (reg) reg->setCursor(cursor);
   addChild(cursor);
 

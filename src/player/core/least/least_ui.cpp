@@ -9,41 +9,7 @@
 
 namespace vintrel::core {
 
-
-// ------------------------------------------------------------------ cursor
-
-void LeastCursor::setHover(bool v) {
-  hover_ = v;
-  if (!v) tooltip_.clear();
-}
-
-void LeastCursor::setWait(bool v) {
-  wait_ = v;
-  systemWait_ = v;
-}
-
-void LeastCursor::setTooltip(const std::string& frameLabel) {
-  tooltip_ = frameLabel;
-  hover_ = true;
-}
-
-void LeastCursor::loadItem(const std::string& itemId) {
-  platform::Trace::warning("[Cursor] item \"" + itemId + "\" cannot be held: there are no items yet.");
-}
-
-std::string LeastCursor::artFrame() const {
-  if (!tooltip_.empty()) return tooltip_;
-  if (systemWait()) return "wait";
-  return hover_ ? "on" : "off";
-}
-
-// ------------------------------------------------------------------ inventory, tree menu
-
-void LeastInventory::setDynamicDisplay(bool v) {
-  dynamic_ = v;
-  if (v) hide(false);
-  else show(false);
-}
+// ------------------------------------------------------------------ tree menu
 
 void LeastTreeMenu::load(const std::string& treeId, const std::string&) {
   platform::Trace::warning("[TreeMenu] dialogue tree \"" + treeId + "\" cannot open: there are no rooms yet.");
@@ -51,34 +17,6 @@ void LeastTreeMenu::load(const std::string& treeId, const std::string&) {
 
 void LeastTreeMenu::populate(const std::string&) {
   platform::Trace::write(platform::TraceLevel::Info, "[TreeMenu] cannot populate menu without first loading a tree.");
-}
-
-// ------------------------------------------------------------------ action selector
-
-utils::ObjectPtr LeastActionSelector::actionTargetProps() const {
-  if (target_)
-    if (auto p = target_->actionProps()) return p;
-  return utils::makeObject();
-}
-
-void LeastActionSelector::deactivate() {
-  if (!target_) return;
-  IActionSelectable* t = target_;
-  target_ = nullptr;
-  t->clearAction(true);
-}
-
-// ------------------------------------------------------------------ context
-
-void LeastContext::setSummary(const std::string& noun, const std::string& verb, const std::string&) {
-  noun_ = noun;
-  verb_ = verb;
-}
-
-void LeastContext::clear() {
-  noun_.clear();
-  verb_.clear();
-  staticVerb_.clear();
 }
 
 // ------------------------------------------------------------------ layouts
