@@ -411,7 +411,7 @@ TEST_F(GameSystemTest, ShippedSettingsFile) {
   EXPECT_EQ(0xFFFFFFu, P::treeOffColor);
   EXPECT_EQ(0xCCCC00u, P::treeOnColor);
   EXPECT_EQ(0u, P::curtainColor);
-  EXPECT_FALSE(P::menuSubtitleOption);
+  EXPECT_TRUE(P::menuSubtitleOption) << "the bundled game offers the subtitle switch";
   EXPECT_FALSE(P::menuSubtitleSpeedOption);
   EXPECT_TRUE(P::menuVoiceOption);
   EXPECT_TRUE(P::menuFullScreenOption);

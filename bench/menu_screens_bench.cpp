@@ -1,0 +1,205 @@
+// The game menu through the real player: the menu file's root (the bundled game's menu file) in
+// the display root's menu host, over a room of 40 layers of the form BM_LoadRoomModel/40 loads,
+// with the controller and the game-state store on records in a folder of the build's disk.
+//
+// BM_MenuOpen shows the menu host (the root initialises: the menu tune's script, the language
+// and legal text, MAIN with its labels and the player's state), renders one frame and closes the
+// menu (the tune's end, the hide, no screen). Its baseline BM_MenuRedraw renders the same stage
+// with MAIN shown, fully redrawn.
+//
+// BM_MenuSave runs a save action on slot 3 through the menu root and the controller (the status
+// screen, the listener, the save, MAIN again), on the game state of BM_SaveGame after one
+// variable changed; its baseline BM_PlayerSave calls the controller's saveGame(3, name) on the
+// same state.
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "app/shell.h"
+#include "external/ivintrel_player.h"
+#include "menu/actions/menu_action.h"
+#include "menu/controls/menu_controls.h"
+#include "menu/game_menu.h"
+#include "menu/menu_view.h"
+#include "menu/vp_game_menu.h"
+#include "platform/markup.h"
+#include "platform/render.h"
+#include "platform/runtime.h"
+#include "platform/stage.h"
+#include "platform/trace.h"
+#include "player/control/game_controller.h"
+#include "player/core/least/least_services.h"
+#include "player/display/game_display.h"
+#include "player/fileio/game_cache.h"
+#include "player/model/xml_loader.h"
+#include "player/registry.h"
+#include "player/room/room_display.h"
+#include "player/vintrel_player.h"
+#include "bench_game_files.h"
+#include "bench_save_state.h"
+
+namespace fs = std::filesystem;
+using namespace vintrel;
+
+namespace {
+
+const char* kGlobal =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+    "<global id=\"bench-menu\" stageWidth=\"1280\" stageHeight=\"752\" langOptions=\"es,en\">"
+    "<config actor=\"Corbisk\" room=\"Bench40:pos0\" language=\"es\"/>"
+    "<verbDialect><es>#verb #noun</es></verbDialect><itemDialect><es>Usar #item con #noun</es></itemDialect>"
+    "<actors><actor id=\"Corbisk\" inventory=\"inv\" response=\"main\">Corbisk</actor></actors>"
+    "<inventories><inventory id=\"inv\" items=\"\"/></inventories>"
+    "<responses><response id=\"main\"/></responses>"
+    "<scripts><script id=\"_onStartUp\"><cache field=\"Arranque\" value=\"1\"/></script></scripts></global>\n";
+
+// The player on the menu game, its room shown and the menu closed; null parts when it did not
+// come up.
+struct MenuPlayer {
+  benchsave::BenchFolder saves;
+  fs::path gameDir = saves.path() / "game";
+  std::unique_ptr<platform::Runtime> runtime;
+  std::unique_ptr<Registry> registry;
+  std::shared_ptr<app::VintrelPlayerApp> player;
+  menu::GameMenu* host = nullptr;
+  menu::VPGameMenu* root = nullptr;
+
+  MenuPlayer() {
+    platform::Trace::setLevel(platform::TraceLevel::Error);
+    fs::create_directories(gameDir / "xml");
+    fs::create_directories(gameDir / "lib");
+    std::ofstream(gameDir / "xml" / "global.xml", std::ios::binary) << kGlobal;
+    // The room's own libraries are left out: its layers are built without art.
+    std::string room = benchfiles::roomFile(40, 40 * 200 / 60);
+    const std::string libs = " coreLibs=\"lib/Bench.alb\" voiceLibs=\"voice/BenchVoice.alb\"";
+    if (auto at = room.find(libs); at != std::string::npos) room.erase(at, libs.size());
+    std::ofstream(gameDir / "xml" / "Bench40.xml", std::ios::binary) << room;
+    for (const char* file : {"lib/menu.alb", "lib/ui.alb"}) {
+      std::error_code ec;
+      fs::copy_file(fs::path(VINTREL_GAME_DIR) / file, gameDir / file, ec);
+    }
+
+    model::XMLLoader::resetDefaults();
+    menu::defineMenuBehaviours();
+    platform::RuntimeConfig config;
+    config.headless = true;
+    config.gameDir = gameDir;
+    config.saveDir = saves.path() / "records";
+    fs::create_directories(config.saveDir);
+    runtime = std::make_unique<platform::Runtime>(config);
+    ServiceFactories f = ServiceFactories::defaults();
+    f.display = [] { return std::make_shared<display::GameDisplay>(); };
+    f.controller = [] { return control::GameController::create(); };
+    f.sound = [] { return std::make_shared<core::LeastGameSound>(); };
+    f.debug = [] { return std::make_shared<core::LeastGameDebugger>(); };
+    registry = std::make_unique<Registry>(f);
+    app::ShellEnvironment env;
+    env.gameFolder = &runtime->gameFolder();
+    env.saveFolder = config.saveDir;
+    player = std::make_shared<app::VintrelPlayerApp>(env);
+    runtime->stage().addChild(player);
+    for (int i = 0; i < 20 && player->startupState() != VintrelPlayer::StartupState::Running; ++i) runtime->step();
+    host = dynamic_cast<menu::GameMenu*>(registry->gameMenu());
+    root = menu::VPGameMenu::instance();
+    if (!ready()) return;
+    controller().setHasSelectedLanguage(true);
+    controller().processXML(platform::parseMarkupRoot("<script><game room=\"Bench40:pos0\"/></script>"), false);
+    for (int i = 0; i < 20 && !roomShown(); ++i) runtime->step();
+  }
+  ~MenuPlayer() {
+    runtime->stage().removeChildren();
+    player.reset();
+    registry.reset();
+    runtime.reset();
+    model::XMLLoader::resetDefaults();
+  }
+  bool ready() const {
+    return player->startupState() == VintrelPlayer::StartupState::Running && host && root && host->allowMenuAccess();
+  }
+  bool roomShown() const {
+    auto* room = dynamic_cast<room::RoomDisplay*>(registry->room());
+    return room && room->loaded();
+  }
+  control::GameController& controller() { return *static_cast<control::GameController*>(registry->controller()); }
+  fileio::GameCache& store() { return *static_cast<fileio::GameCache*>(registry->cache()); }
+  void open() { host->show(false); }
+  // The menu hides itself through its `menu` command; a host it left open is closed here.
+  void close() {
+    root->close();
+    if (host->visibility()) host->hide(false);
+  }
+  // The state of BM_SaveGame, saved once into slot 3.
+  void fillState() {
+    benchsave::fillState(store().getSession());
+    controller().saveGame(3, "Partida 3<br>12/03/2024 18:43");
+  }
+};
+
+void BM_MenuOpen(benchmark::State& st) {
+  MenuPlayer p;
+  if (!p.ready() || !p.roomShown()) {
+    st.SkipWithError("the player, its menu or its room did not come up");
+    return;
+  }
+  platform::Renderer& renderer = p.runtime->renderer();
+  for (auto _ : st) {
+    p.open();
+    renderer.render(p.runtime->stage());
+    p.close();
+  }
+  p.open();
+  if (p.root->view() != p.root->screen(menu::MenuView::MAIN)) st.SkipWithError("the menu did not open on MAIN");
+}
+BENCHMARK(BM_MenuOpen)->Unit(benchmark::kMicrosecond);
+
+void BM_MenuRedraw(benchmark::State& st) {
+  MenuPlayer p;
+  if (!p.ready() || !p.roomShown()) {
+    st.SkipWithError("the player, its menu or its room did not come up");
+    return;
+  }
+  p.open();
+  platform::Renderer& renderer = p.runtime->renderer();
+  for (auto _ : st) renderer.render(p.runtime->stage());
+}
+BENCHMARK(BM_MenuRedraw)->Unit(benchmark::kMicrosecond);
+
+void BM_MenuSave(benchmark::State& st) {
+  MenuPlayer p;
+  if (!p.ready()) {
+    st.SkipWithError("the player or its menu did not come up");
+    return;
+  }
+  p.fillState();
+  p.open();
+  fileio::Cache vars = p.store().getSessionVars();
+  int turn = 0;
+  for (auto _ : st) {
+    vars.setValue("turn", ++turn);
+    std::make_shared<menu::SaveGameAction>(3, "Partida 3<br>12/03/2024 18:43")->call();
+  }
+  if (p.root->view() != p.root->screen(menu::MenuView::MAIN)) st.SkipWithError("the save did not return to MAIN");
+}
+BENCHMARK(BM_MenuSave)->Unit(benchmark::kMicrosecond);
+
+void BM_PlayerSave(benchmark::State& st) {
+  MenuPlayer p;
+  if (!p.ready()) {
+    st.SkipWithError("the player or its menu did not come up");
+    return;
+  }
+  p.fillState();
+  p.open();
+  fileio::Cache vars = p.store().getSessionVars();
+  int turn = 0;
+  for (auto _ : st) {
+    vars.setValue("turn", ++turn);
+    p.controller().saveGame(3, "Partida 3<br>12/03/2024 18:43");
+  }
+}
+BENCHMARK(BM_PlayerSave)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
