@@ -7,7 +7,8 @@
 // symbol named like a behaviour takes it without saying so). The behaviour is a class compiled
 // into the player: when an instance of the symbol is made, its factory builds it over the
 // symbol's timeline (the art), so a behaviour is a MovieClip subclass that adds what the symbol
-// needs: frame programs, the cutscene, the credits scroller, the fire hosts, the menu classes. A
+// needs: the cutscene, the credits scroller, the fire hosts, the menu classes. (Frame programs
+// are data the file declares, run by the program runner below.) A
 // symbol whose named behaviour is not defined is built as a plain clip, with one trace line.
 //
 // Built-in frame actions are the same for single frames: a symbol's declared action
