@@ -201,6 +201,8 @@ void Generator::run() {
       order.emplace_back(it->second, cls, e);
     } else if (name == "image") {
       image(e);
+    } else if (name == "program") {
+      program(lib, e);
     } else {
       _in.fail(e, "unknown catalogue element <" + std::string(name) + ">");
     }
@@ -276,7 +278,7 @@ void Generator::clip(pugi::xml_node lib, pugi::xml_node e, const std::string& cl
       states.emplace_back(name, n);
     }
     for (int v : views)
-      for (const auto& [name, n] : states) spans.push_back({name + std::to_string(v), next(), n, v, n > 1});
+      for (const auto& [name, n] : states) spans.push_back({name + std::to_string(v), next(), n, v, false, n});
   }
   std::string labels = e.attribute("labels").value();
   if (art == "item" && labels.empty()) labels = kItemLabels;
