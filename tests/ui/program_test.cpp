@@ -148,10 +148,10 @@ int subtitlePixels(const std::shared_ptr<BitmapData>& img) {
   return n;
 }
 
-// A hash of Corbisk's head and body, to tell his speak frames from his rest frames.
+// A hash of Corbisk (his frame label, head and body), to tell his speak frames from his rest frames.
 std::uint64_t figure(const std::shared_ptr<BitmapData>& img) {
   std::uint64_t h = 1469598103934665603ull;
-  for (int y = 440; y < 650; ++y)
+  for (int y = 415; y < 650; ++y)
     for (int x = 590; x < 690; ++x) h = (h ^ rgb(img, x, y)) * 1099511628211ull;
   return h;
 }
