@@ -62,6 +62,10 @@ void dragMoves(benchmark::State& state, Rig& rig, const std::shared_ptr<platform
     viewport.refresh();
     rig.renderer().renderIfNeeded(rig.stage());
   }
+  const auto& stats = rig.renderer().stats();
+  state.counters["pixels"] = static_cast<double>(stats.pixels);
+  state.counters["builds"] = stats.cacheBuilds;
+  state.counters["height"] = content->height();
 }
 
 void BM_ScrollTextDrag_bitmap(benchmark::State& state) {
@@ -107,6 +111,9 @@ void BM_ListPopulate(benchmark::State& state) {
       list->addItem(menu::ListItem(labels[i % labels.size()], std::to_string(i), "", "en"));
     rig.renderer().renderIfNeeded(rig.stage());
   }
+  state.counters["pixels"] = static_cast<double>(rig.renderer().stats().pixels);
+  state.counters["objects"] = rig.renderer().stats().objects;
+  state.counters["builds"] = rig.renderer().stats().cacheBuilds;
 }
 
 void BM_ListTextBaseline(benchmark::State& state) {
@@ -129,6 +136,9 @@ void BM_ListTextBaseline(benchmark::State& state) {
     rig.renderer().renderIfNeeded(rig.stage());
     rig.stage().removeChild(holder.get());
   }
+  state.counters["pixels"] = static_cast<double>(rig.renderer().stats().pixels);
+  state.counters["objects"] = rig.renderer().stats().objects;
+  state.counters["builds"] = rig.renderer().stats().cacheBuilds;
 }
 
 }  // namespace

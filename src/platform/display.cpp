@@ -115,9 +115,17 @@ void DisplayObject::setScrollRect(std::optional<Rect> r) {
   invalidate();
 }
 void DisplayObject::setMask(std::shared_ptr<DisplayObject> m) {
-  if (mask_) mask_->maskOwner_ = nullptr;
+  if (m == mask_) return;
+  // A mask is not drawn itself: the old one shows again, the new one goes from where it was drawn.
+  if (mask_) {
+    mask_->maskOwner_ = nullptr;
+    mask_->markSubtreeChanged();
+  }
   mask_ = std::move(m);
-  if (mask_) mask_->maskOwner_ = this;
+  if (mask_) {
+    mask_->maskOwner_ = this;
+    mask_->markSubtreeChanged();
+  }
   invalidate();
 }
 void DisplayObject::setCacheAsBitmap(bool v) {

@@ -36,6 +36,13 @@ struct Rect {
   bool operator==(const Rect&) const = default;
 };
 
+// A rectangle of whole pixels (a frame's changed area, a window upload).
+struct PixelRect {
+  int x = 0, y = 0, w = 0, h = 0;
+  bool empty() const { return w <= 0 || h <= 0; }
+  bool operator==(const PixelRect&) const = default;
+};
+
 // x' = a*x + c*y + tx ; y' = b*x + d*y + ty
 struct Matrix {
   double a = 1, b = 0, c = 0, d = 1, tx = 0, ty = 0;

@@ -97,6 +97,25 @@ void pushPath(Graphics& g, Graphics::Op op, std::vector<double> args) {
 }
 }  // namespace
 
+bool Graphics::solidRectangles(bool* invisible) const {
+  bool none = true;
+  for (const Command& c : commands) {
+    switch (c.op) {
+      case Op::BeginFill:
+        if (c.alpha > 0) none = false;
+        break;
+      case Op::EndFill:
+      case Op::Rect: break;
+      case Op::LineStyle:
+        if (c.args.empty() || c.args[0] >= 0) return false;
+        break;
+      default: return false;
+    }
+  }
+  if (invisible) *invisible = none;
+  return true;
+}
+
 void Graphics::moveTo(double x, double y) { pushPath(*this, Op::MoveTo, {x, y}); }
 void Graphics::lineTo(double x, double y) { pushPath(*this, Op::LineTo, {x, y}); }
 void Graphics::curveTo(double cx, double cy, double ax, double ay) { pushPath(*this, Op::CurveTo, {cx, cy, ax, ay}); }

@@ -60,6 +60,9 @@ struct Graphics {
   // Replays the drawing into cr (already in the drawing's own space): fills (even-odd) below the
   // strokes drawn with them, each colour passed through ct. quality: 0 low, 1 medium, 2 best.
   void paint(cairo_t* cr, const ColorTransform& ct = {}, int quality = 0) const;
+  // Only solid fills of rectangles, without strokes (cairo fills these as boxes, the same pixels
+  // however the drawing is clipped); `invisible` tells whether every fill has alpha 0.
+  bool solidRectangles(bool* invisible = nullptr) const;
   // Whether a point in the drawing's space lies inside a fill or on a stroke.
   bool hitTest(Point p) const;
 

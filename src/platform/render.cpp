@@ -7,6 +7,8 @@
 #include <cstring>
 #include <fstream>
 #include <typeinfo>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "platform/movie_clip.h"
 #include "platform/trace.h"
@@ -68,6 +70,13 @@ struct IRect {
   }
   IRect grown(int dx, int dy) const { return {x - dx, y - dy, w + 2 * dx, h + 2 * dy}; }
   IRect moved(int dx, int dy) const { return {x + dx, y + dy, w, h}; }
+  IRect unite(const IRect& o) const {
+    if (empty()) return o;
+    if (o.empty()) return *this;
+    int l = std::min(x, o.x), t = std::min(y, o.y), r = std::max(x + w, o.x + o.w), b = std::max(y + h, o.y + o.h);
+    return {l, t, r - l, b - t};
+  }
+  long area() const { return empty() ? 0 : static_cast<long>(w) * h; }
   bool operator==(const IRect&) const = default;
 };
 
@@ -457,8 +466,16 @@ struct GroupCache {  // a layer of a filtered or cached-bitmap subtree
   ColorTransform tintCt;
   bool tintValid = false;
 };
+struct VectorCache {  // a vector drawing, rasterised
+  Surface surf;
+  std::uint64_t version = 0;
+  Matrix device;  // the translation within one pixel
+  int quality = -1;
+  ColorTransform ct;
+};
 struct ObjectCache {
   LeafCache leaf;
+  VectorCache vector;
   TintCache tint;
   GroupCache group;
 };
@@ -585,7 +602,7 @@ class Painter {
       case Kind::Bitmap: drawBitmap(cr, static_cast<const Bitmap&>(obj), ct); return;
       case Kind::Vector: {
         const Graphics* g = graphicsOf(obj);
-        if (g && !g->empty()) g->paint(cr, ct, quality_);
+        if (g && !g->empty()) drawVector(cr, obj, *g, ct, device);
         return;
       }
       case Kind::Other: drawForeign(cr, obj, ct, device); return;
@@ -627,6 +644,63 @@ class Painter {
     else cairo_paint(cr);
     cairo_set_source_rgb(cr, 0, 0, 0);  // drop the reference to the pixels
     cairo_surface_destroy(src);
+  }
+
+  // Vector drawings: rasterised into a surface of their own once per content, transform (its
+  // linear part and where it falls within a pixel), quality and colour, then blitted at whole
+  // pixels. A drawing so comes out the same whatever part of the frame is being drawn (cairo
+  // rasterises a shape cut by a clip along another path, whose edges differ) and wherever it was
+  // drawn before, and a drawing that is unchanged or moved by whole pixels costs a blit. Drawings
+  // far larger than the frame are drawn directly.
+  void drawVector(cairo_t* cr, const DisplayObject& obj, const Graphics& g, const ColorTransform& ct, const Matrix& device) {
+    // Upright solid rectangles are filled as boxes, clipped or not: drawn directly, or not at all
+    // when they are all transparent (faces that only take presses).
+    bool invisible = false;
+    if (device.b == 0 && device.c == 0 && g.solidRectangles(&invisible)) {
+      if (!(invisible && ct.alphaOffset <= 0) && !fullyTransparent(ct)) g.paint(cr, ct, quality_);
+      return;
+    }
+    ColorTransform rest;
+    double alpha = splitAlpha(ct, rest);
+    const double ix = std::floor(device.tx), iy = std::floor(device.ty);
+    Matrix phase = device;
+    phase.tx -= ix;
+    phase.ty -= iy;
+    Extent e;
+    e.addRect(g.bounds(), phase);
+    e.grow(2, 2);
+    IRect r = e.pixels();
+    if (r.empty()) return;
+    if (r.area() > 4 * frameArea_) {
+      g.paint(cr, ct, quality_);
+      return;
+    }
+    VectorCache& vc = cacheOf(obj).vector;
+    if (!vc.surf.ok() || vc.version != obj.contentVersion() || !(vc.device == phase) || vc.quality != quality_ ||
+        !(vc.ct == rest)) {
+      vc.surf = Surface(r);
+      if (!vc.surf.ok()) return;
+      cairo_t* c = cairo_create(vc.surf.get());
+      cairo_set_antialias(c, antialiasFor(quality_));
+      cairo_matrix_t cm = toCairo(phase);
+      cairo_set_matrix(c, &cm);
+      g.paint(c, rest, quality_);
+      cairo_destroy(c);
+      vc.surf.flush();
+      vc.version = obj.contentVersion();
+      vc.device = phase;
+      vc.quality = quality_;
+      vc.ct = rest;
+      ++stats_.cacheBuilds;
+    } else {
+      ++stats_.cacheHits;
+    }
+    cairo_save(cr);
+    cairo_identity_matrix(cr);
+    cairo_set_source_surface(cr, vc.surf.get(), ix, iy);
+    if (alpha < 1) cairo_paint_with_alpha(cr, alpha);
+    else cairo_paint(cr);
+    cairo_restore(cr);
   }
 
   // Painters we do not know: drawn once per content version into a cached surface (translation
@@ -919,11 +993,274 @@ bool rootNeedsLayer(const Stage& stage) {
   return false;
 }
 
+// ============================================================================ changed rectangles
+
+// Merges rectangles that overlap until none do; clipped to the frame.
+std::vector<IRect> mergeRects(std::vector<IRect> in, const IRect& frame) {
+  std::vector<IRect> rs;
+  rs.reserve(in.size());
+  for (const IRect& r : in) {
+    IRect c = r.intersect(frame);
+    if (!c.empty()) rs.push_back(c);
+  }
+  // Many small rectangles cost more in clipping than they save: one box holds them.
+  if (rs.size() > 48) {
+    IRect all;
+    for (const IRect& r : rs) all = all.unite(r);
+    return {all};
+  }
+  for (bool merged = true; merged;) {
+    merged = false;
+    for (size_t i = 0; i < rs.size() && !merged; ++i) {
+      for (size_t j = i + 1; j < rs.size(); ++j) {
+        if (rs[i].intersect(rs[j]).empty()) continue;
+        rs[i] = rs[i].unite(rs[j]);
+        rs.erase(rs.begin() + static_cast<long>(j));
+        merged = true;
+        break;
+      }
+    }
+  }
+  return rs;
+}
+
+// The positions (in `seq`) of a longest strictly increasing subsequence of seq.
+std::vector<bool> longestIncreasing(const std::vector<int>& seq) {
+  std::vector<int> tails, tailAt, prev(seq.size(), -1);
+  for (size_t i = 0; i < seq.size(); ++i) {
+    auto it = std::lower_bound(tails.begin(), tails.end(), seq[i]);
+    size_t k = static_cast<size_t>(it - tails.begin());
+    if (it == tails.end()) {
+      tails.push_back(seq[i]);
+      tailAt.push_back(static_cast<int>(i));
+    } else {
+      *it = seq[i];
+      tailAt[k] = static_cast<int>(i);
+    }
+    prev[i] = k > 0 ? tailAt[k - 1] : -1;
+  }
+  std::vector<bool> in(seq.size(), false);
+  for (int i = tailAt.empty() ? -1 : tailAt.back(); i >= 0; i = prev[static_cast<size_t>(i)]) in[static_cast<size_t>(i)] = true;
+  return in;
+}
+
 }  // namespace
+
+// What the last frame knew of each object on the stage: where its subtree drew and the state that
+// decides its pixels, so that the next frame finds what changed and where.
+struct Renderer::Tracking {
+  struct Track {
+    std::weak_ptr<const EventDispatcher> self;  // tells a record from one left at a reused address
+    std::uint64_t subtree = 0, content = 0, maskVersion = 0;
+    Matrix device, maskMatrix;
+    double alpha = 1;
+    bool visible = true, masking = false;
+    const DisplayObject* mask = nullptr;
+    IRect bounds;                            // device pixels the subtree may draw
+    std::vector<const DisplayObject*> kids;  // children in order
+  };
+
+  std::unordered_map<const DisplayObject*, Track> tracks;
+  // Bitmaps drawn scaled or rotated: cairo fits their fixed-point transform to the part of them
+  // it composites, so a changed rectangle that cuts one grows to hold it all.
+  std::unordered_set<const DisplayObject*> drawnWhole;
+  Track root;
+  const Stage* stage = nullptr;
+  std::vector<IRect> damage;
+
+  void add(const IRect& r) {
+    if (!r.empty()) damage.push_back(r);
+  }
+
+  // A record left by a destroyed object at the same address is dropped, its area damaged.
+  Track* find(const DisplayObject* obj) {
+    auto it = tracks.find(obj);
+    if (it == tracks.end()) return nullptr;
+    if (it->second.self.expired()) {
+      add(it->second.bounds);
+      drawnWhole.erase(obj);
+      tracks.erase(it);
+      return nullptr;
+    }
+    return &it->second;
+  }
+
+  // A child gone from its parent: its area changes. Its records go unless it lives on elsewhere on
+  // the stage, where its own walk finds it.
+  void dropRemoved(const DisplayObject* obj, bool damageIt) {
+    auto it = tracks.find(obj);
+    if (it == tracks.end()) return;
+    if (damageIt) add(it->second.bounds);
+    if (!it->second.self.expired() && obj->stage() == stage) return;
+    std::vector<const DisplayObject*> kids = std::move(it->second.kids);
+    drawnWhole.erase(obj);
+    tracks.erase(it);
+    for (const DisplayObject* k : kids) dropRemoved(k, false);
+  }
+
+  // Brings the records of obj's subtree up to date for obj drawn under parentDevice, inside the
+  // ancestors' scroll rectangles `clip`, and returns the device pixels the subtree may draw there,
+  // adding to the damage what changed. oldDone / newDone: an ancestor's damaged area already holds
+  // this subtree's old / new area.
+  IRect sync(const DisplayObject& obj, const Matrix& parentDevice, const IRect& clip, bool oldDone, bool newDone) {
+    Matrix device = obj.localMatrix().then(parentDevice);
+    const bool masking = obj.maskOwner() != nullptr;
+    const DisplayObject* mask = obj.mask().get();
+    const std::uint64_t maskVersion = mask ? mask->subtreeVersion() : 0;
+    const Matrix maskMatrix = mask ? mask->concatenatedMatrix() : Matrix{};
+    Track* t = find(&obj);
+    bool own = !t || !(t->device == device) || t->content != obj.contentVersion() || t->alpha != obj.alpha() ||
+               t->visible != obj.visible() || t->masking != masking || t->mask != mask || t->maskVersion != maskVersion ||
+               !(t->maskMatrix == maskMatrix);
+    const bool inner = !t || t->subtree != obj.subtreeVersion();
+    if (!own && !inner) return t->bounds;
+    // Filters spread a change inside, and a cached bitmap is drawn again as a whole.
+    if (!own && (!obj.filters().empty() || obj.cacheAsBitmap())) own = true;
+    // A mask that changed changes what its owner shows.
+    if (masking)
+      if (Track* ot = find(obj.maskOwner())) add(ot->bounds);
+    const bool hadRecord = t != nullptr;
+    if (own && hadRecord && !oldDone) add(t->bounds);
+
+    const bool drawn = obj.visible() && !obj.hasDegenerateScale() && !masking && usable(device) &&
+                       !(obj.scrollRect() && obj.scrollRect()->isEmpty());
+    IRect within = clip;
+    if (const auto& sr = obj.scrollRect(); sr && drawn) {
+      Extent e;
+      e.addRect(*sr, device);
+      within = within.intersect(e.pixels());
+    }
+    IRect bounds;
+    std::vector<const DisplayObject*> kids;
+    if (obj.isContainer()) {
+      bounds = syncChildren(static_cast<const DisplayObjectContainer&>(obj), device, within, t ? &t->kids : nullptr,
+                            drawn, oldDone || (own && hadRecord), newDone || own, kids);
+    }
+    if (drawn) {
+      Extent e;
+      e.addRect(obj.contentBounds(), device);
+      e.grow(2, 2);
+      bounds = bounds.unite(e.pixels().intersect(within));
+      Margin fm = filtersMargin(obj.filters());
+      if (!bounds.empty()) bounds = bounds.grown(fm.x, fm.y).intersect(clip);
+    }
+    if (own && !newDone) add(bounds);
+    if (drawn && kindOf(obj) == Kind::Bitmap && !(device.a == 1 && device.b == 0 && device.c == 0 && device.d == 1))
+      drawnWhole.insert(&obj);
+    else
+      drawnWhole.erase(&obj);
+
+    Track& r = tracks[&obj];  // looked up again: the walk below may have added records
+    r.self = obj.weak_from_this();
+    r.subtree = obj.subtreeVersion();
+    r.content = obj.contentVersion();
+    r.device = device;
+    r.maskMatrix = maskMatrix;
+    r.alpha = obj.alpha();
+    r.visible = obj.visible();
+    r.masking = masking;
+    r.mask = mask;
+    r.maskVersion = maskVersion;
+    r.bounds = bounds;
+    r.kids = std::move(kids);
+    return bounds;
+  }
+
+  // The children of a container (records of the old list in `before`, null when it had none):
+  // synced when the container is drawn, the removed ones dropped, the restacked ones damaged.
+  IRect syncChildren(const DisplayObjectContainer& obj, const Matrix& device, const IRect& clip,
+                     const std::vector<const DisplayObject*>* before,
+                     bool drawn, bool oldDone, bool newDone, std::vector<const DisplayObject*>& kids) {
+    const auto& children = obj.children();
+    kids.reserve(children.size());
+    for (const auto& c : children) kids.push_back(c.get());
+    std::vector<const DisplayObject*> old = before ? *before : std::vector<const DisplayObject*>{};
+    const bool same = old == kids;
+    IRect bounds;
+    std::vector<IRect> oldBounds, newBounds;
+    if (drawn) {
+      if (!same) {
+        oldBounds.reserve(kids.size());
+        newBounds.reserve(kids.size());
+      }
+      for (const auto& c : children) {
+        if (!same) {
+          Track* ct = find(c.get());
+          oldBounds.push_back(ct ? ct->bounds : IRect{});
+        }
+        IRect b = sync(*c, device, clip, oldDone, newDone);
+        if (!same) newBounds.push_back(b);
+        bounds = bounds.unite(b);
+      }
+    }
+    if (same) return bounds;
+    std::unordered_set<const DisplayObject*> now(kids.begin(), kids.end());
+    std::unordered_map<const DisplayObject*, int> oldIndex;
+    for (size_t i = 0; i < old.size(); ++i) {
+      if (now.count(old[i])) oldIndex.emplace(old[i], static_cast<int>(i));
+      else dropRemoved(old[i], !oldDone);
+    }
+    if (!drawn || (oldDone && newDone)) return bounds;
+    // Children that kept their place relative to each other change nothing by the restacking;
+    // the others (outside a longest run in the old order) show differently where they lie.
+    std::vector<int> seq;
+    std::vector<size_t> at;
+    for (size_t i = 0; i < kids.size(); ++i) {
+      auto it = oldIndex.find(kids[i]);
+      if (it == oldIndex.end()) continue;
+      seq.push_back(it->second);
+      at.push_back(i);
+    }
+    std::vector<bool> kept = longestIncreasing(seq);
+    for (size_t k = 0; k < seq.size(); ++k) {
+      if (kept[k]) continue;
+      add(oldBounds[at[k]]);
+      add(newBounds[at[k]]);
+    }
+    return bounds;
+  }
+
+  // The changes of the stage since the last walk (all of them when `rebuild`: records only).
+  void walk(const Stage& s, const IRect& frame, bool rebuild) {
+    if (rebuild || stage != &s) {
+      tracks.clear();
+      drawnWhole.clear();
+      root = {};
+      stage = &s;
+      rebuild = true;
+    }
+    damage.clear();
+    std::vector<const DisplayObject*> kids;
+    syncChildren(s, Matrix{}, frame, &root.kids, true, rebuild, rebuild, kids);
+    root.kids = std::move(kids);
+  }
+
+  // The merged damage, grown over the scaled and rotated bitmaps it cuts.
+  std::vector<IRect> changedRects(const IRect& frame) {
+    std::vector<IRect> rects = mergeRects(std::move(damage), frame);
+    damage.clear();
+    for (bool grew = !rects.empty(); grew;) {
+      grew = false;
+      for (const DisplayObject* obj : drawnWhole) {
+        auto it = tracks.find(obj);
+        if (it == tracks.end()) continue;
+        IRect need = it->second.bounds.grown(2, 2).intersect(frame);
+        if (need.empty()) continue;
+        for (IRect& r : rects) {
+          if (r.intersect(need).empty() || r.unite(need) == r) continue;
+          r = r.unite(need);
+          grew = true;
+        }
+      }
+      if (grew) rects = mergeRects(std::move(rects), frame);
+    }
+    return rects;
+  }
+};
 
 // ============================================================================ Renderer
 
-Renderer::Renderer() = default;
+Renderer::Renderer() : tracking_(std::make_unique<Tracking>()) {}
 Renderer::~Renderer() = default;
 
 void Renderer::setBackgroundColor(std::uint32_t rgb) {
@@ -933,42 +1270,78 @@ void Renderer::setBackgroundColor(std::uint32_t rgb) {
 }
 
 bool Renderer::renderIfNeeded(Stage& stage) {
-  if (drawn_ && !stage.needsRender() && frame_.width() == stage.stageWidth() && frame_.height() == stage.stageHeight())
-    return false;
-  render(stage);
+  int w = std::max(0, stage.stageWidth()), h = std::max(0, stage.stageHeight());
+  if (!drawn_ || frame_.width() != w || frame_.height() != h || stage.quality() != drawnQuality_ ||
+      tracking_->stage != &stage) {
+    render(stage);
+    return true;
+  }
+  if (!stage.needsRender()) return false;
+  stage.markRendered();
+  stats_ = {};
+  changed_.clear();
+  tracking_->walk(stage, IRect{0, 0, w, h}, false);
+  const IRect whole{0, 0, w, h};
+  std::vector<IRect> rects = tracking_->changedRects(whole);
+  long area = 0;
+  for (const IRect& r : rects) area += r.area();
+  // Most of the frame changed: one full draw is cheaper than many clipped ones.
+  if (area * 4 >= whole.area() * 3) rects = {whole};
+  for (const IRect& r : rects) changed_.push_back({r.x, r.y, r.w, r.h});
+  if (!changed_.empty()) draw(stage);
   return true;
 }
 
 void Renderer::render(Stage& stage) {
-  stats_ = {};
   int w = std::max(0, stage.stageWidth()), h = std::max(0, stage.stageHeight());
   if (frame_.width() != w || frame_.height() != h) frame_ = BitmapData(w, h, 0);
   stage.markRendered();
   drawn_ = true;
+  drawnQuality_ = stage.quality();
+  stats_ = {};
+  changed_.clear();
+  tracking_->walk(stage, IRect{0, 0, w, h}, true);
   if (frame_.empty()) return;
-  cairo_surface_t* surf = wrap(frame_);
-  cairo_t* cr = cairo_create(surf);
+  changed_.push_back({0, 0, w, h});
+  draw(stage);
+}
+
+void Renderer::draw(Stage& stage) {
+  const int w = frame_.width(), h = frame_.height();
+  stats_.rects = static_cast<int>(changed_.size());
   int quality = static_cast<int>(stage.quality());
-  cairo_set_antialias(cr, antialiasFor(quality));
   double br = ((background_ >> 16) & 0xFF) / 255.0, bg = ((background_ >> 8) & 0xFF) / 255.0,
          bb = (background_ & 0xFF) / 255.0;
   bool layered = rootNeedsLayer(stage);
-  cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-  if (layered) cairo_set_source_rgba(cr, 0, 0, 0, 0);
-  else cairo_set_source_rgb(cr, br, bg, bb);
-  cairo_paint(cr);
-  cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
   Painter painter(quality, stats_, static_cast<long>(w) * h);
-  painter.drawChildren(cr, stage, ColorTransform{});
-  if (layered) {
-    // Erased areas show the background.
-    cairo_set_operator(cr, CAIRO_OPERATOR_DEST_OVER);
-    cairo_set_source_rgb(cr, br, bg, bb);
+  // Each rectangle is drawn in a pass of its own, clipped to that one box: cairo treats a single
+  // pixel-aligned box as the bounds of the drawing, so edges come out as in a whole frame (a clip
+  // of several boxes rasterises shapes along another path, whose edges can differ by a unit).
+  cairo_surface_t* surf = wrap(frame_);
+  for (const PixelRect& r : changed_) {
+    stats_.pixels += static_cast<long>(r.w) * r.h;
+    cairo_t* cr = cairo_create(surf);
+    if (!(r == PixelRect{0, 0, w, h})) {
+      cairo_rectangle(cr, r.x, r.y, r.w, r.h);
+      cairo_clip(cr);
+    }
+    cairo_set_antialias(cr, antialiasFor(quality));
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    if (layered) cairo_set_source_rgba(cr, 0, 0, 0, 0);
+    else cairo_set_source_rgb(cr, br, bg, bb);
     cairo_paint(cr);
+    cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+    painter.drawChildren(cr, stage, ColorTransform{});
+    if (layered) {
+      // Erased areas show the background.
+      cairo_set_operator(cr, CAIRO_OPERATOR_DEST_OVER);
+      cairo_set_source_rgb(cr, br, bg, bb);
+      cairo_paint(cr);
+    }
+    if (cairo_status(cr) != CAIRO_STATUS_SUCCESS)
+      Trace::warning(std::string("Rendering failed: ") + cairo_status_to_string(cairo_status(cr)));
+    cairo_destroy(cr);
   }
-  if (cairo_status(cr) != CAIRO_STATUS_SUCCESS)
-    Trace::warning(std::string("Rendering failed: ") + cairo_status_to_string(cairo_status(cr)));
-  cairo_destroy(cr);
   cairo_surface_flush(surf);
   cairo_surface_destroy(surf);
   frame_.touch();

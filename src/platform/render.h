@@ -13,6 +13,14 @@
 // mode. Layers of objects with filters or the cached-bitmap flag are kept (in renderCache) while
 // the subtree is unchanged (innerVersion), so moving such an object costs one blit.
 //
+// Only what changed is drawn again: the renderer remembers, per object, the device rectangle its
+// subtree covered in the last frame and the state that decides its pixels (device transform,
+// content version, alpha, visibility, mask). renderIfNeeded walks the subtrees whose version moved,
+// collects the old and new rectangles of every object that changed (moved, shown, hidden,
+// re-tinted, re-filtered, re-framed, added, removed or restacked), merges those that overlap, and
+// draws the frame again clipped to them. A change inside a filtered or cached-bitmap object counts
+// as a change of that whole object. The result is the frame a full redraw would give.
+//
 // Non-bitmap painters other than Sprite, Shape and MovieClip (text fields, custom painters) are
 // drawn once into a cached surface per content version, scale/rotation and colour transform, and
 // then blitted at whole-pixel positions: such painters must call invalidate() on every change
@@ -38,6 +46,8 @@ struct RenderStats {
   int layers = 0;       // offscreen layers composited
   int cacheBuilds = 0;  // cached surfaces built or rebuilt
   int cacheHits = 0;    // cached surfaces reused
+  int rects = 0;        // changed rectangles drawn again (a full frame counts as one)
+  long pixels = 0;      // pixels inside them
 };
 
 class Renderer {
@@ -47,11 +57,16 @@ class Renderer {
   Renderer(const Renderer&) = delete;
   Renderer& operator=(const Renderer&) = delete;
 
-  // Draws the stage when it changed since its last render (or this renderer has no frame of that
-  // size yet) and marks it rendered. True when a frame was drawn.
+  // Draws what changed on the stage since its last render (everything when this renderer has no
+  // frame of that size yet, or after invalidateAll) and marks it rendered. True when the stage had
+  // changes; changedRects() then says which pixels may differ (none when nothing visible moved).
   bool renderIfNeeded(Stage& stage);
-  // Draws the stage now and marks it rendered.
+  // Draws the whole stage now and marks it rendered.
   void render(Stage& stage);
+  // The next renderIfNeeded draws the whole frame.
+  void invalidateAll() { drawn_ = false; }
+  // The rectangles the last render drew (frame pixels, disjoint); the whole frame after a full one.
+  const std::vector<PixelRect>& changedRects() const { return changed_; }
 
   // The last frame (premultiplied ARGB32, stride width*4).
   const BitmapData& frame() const { return frame_; }
@@ -73,10 +88,17 @@ class Renderer {
                          StageQuality quality = StageQuality::Best);
 
  private:
+  // Draws the stage into frame_ inside changed_.
+  void draw(Stage& stage);
+
   BitmapData frame_;
   std::uint32_t background_ = 0x000000;
   RenderStats stats_;
   bool drawn_ = false;
+  StageQuality drawnQuality_ = StageQuality::Low;
+  std::vector<PixelRect> changed_;
+  struct Tracking;
+  std::unique_ptr<Tracking> tracking_;
 };
 
 }  // namespace vintrel::platform

@@ -70,7 +70,7 @@ Runtime::Runtime(const RuntimeConfig& config) : config_(config) {
   loop_->addHook(TickPhase::Render, [this] {
     if (renderer_->renderIfNeeded(*stage_) && window_) {
       const BitmapData& f = renderer_->frame();
-      window_->present(f.pixels(), f.width(), f.height(), f.stride());
+      window_->present(f.pixels(), f.width(), f.height(), f.stride(), renderer_->changedRects());
     }
   });
 }

@@ -2,6 +2,8 @@
 
 #include <SDL.h>
 
+#include <algorithm>
+
 #include "platform/stage.h"
 #include "platform/trace.h"
 
@@ -176,14 +178,33 @@ bool Window::pump(Stage& stage) {
 }
 
 void Window::present(const std::uint32_t* pixels, int width, int height, int strideBytes) {
+  present(pixels, width, height, strideBytes, {PixelRect{0, 0, width, height}});
+}
+
+void Window::present(const std::uint32_t* pixels, int width, int height, int strideBytes,
+                     const std::vector<PixelRect>& changed) {
+  bool whole = false;
   if (!impl_->texture || impl_->texW != width || impl_->texH != height) {
     if (impl_->texture) SDL_DestroyTexture(impl_->texture);
     impl_->texture = SDL_CreateTexture(impl_->renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, width, height);
     impl_->texW = width;
     impl_->texH = height;
+    whole = true;
   }
   if (!impl_->texture) return;
-  SDL_UpdateTexture(impl_->texture, nullptr, pixels, strideBytes);
+  if (whole) {
+    SDL_UpdateTexture(impl_->texture, nullptr, pixels, strideBytes);
+  } else {
+    for (const PixelRect& r : changed) {
+      int x0 = std::max(0, r.x), y0 = std::max(0, r.y);
+      int x1 = std::min(width, r.x + r.w), y1 = std::min(height, r.y + r.h);
+      if (x1 <= x0 || y1 <= y0) continue;
+      SDL_Rect rect{x0, y0, x1 - x0, y1 - y0};
+      const auto* first = reinterpret_cast<const unsigned char*>(pixels) + static_cast<size_t>(y0) * strideBytes + x0 * 4;
+      SDL_UpdateTexture(impl_->texture, &rect, first, strideBytes);
+    }
+  }
+  // The texture holds the whole frame; the window gets all of it (it may have been exposed).
   SDL_RenderClear(impl_->renderer);
   SDL_RenderCopy(impl_->renderer, impl_->texture, nullptr, nullptr);
   SDL_RenderPresent(impl_->renderer);

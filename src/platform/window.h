@@ -4,6 +4,9 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
+
+#include "platform/geometry.h"
 
 namespace vintrel::platform {
 
@@ -24,6 +27,9 @@ class Window {
   bool pump(Stage& stage);
   // Shows a premultiplied ARGB32 frame.
   void present(const std::uint32_t* pixels, int width, int height, int strideBytes);
+  // Shows the frame, uploading only the rectangles that changed since the last one shown (the
+  // whole frame when the size changed).
+  void present(const std::uint32_t* pixels, int width, int height, int strideBytes, const std::vector<PixelRect>& changed);
   void setFullScreen(bool on);
   bool fullScreen() const;
   void setKeepAwake(bool on);

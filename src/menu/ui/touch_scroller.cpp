@@ -119,7 +119,7 @@ void TouchScroller::moveTo(double stageY) {
   auto* rt = platform::Runtime::current();
   if (rt && stage() == &rt->stage() && rt->renderer().renderIfNeeded(rt->stage()) && rt->window()) {
     const auto& f = rt->renderer().frame();
-    rt->window()->present(f.pixels(), f.width(), f.height(), f.stride());
+    rt->window()->present(f.pixels(), f.width(), f.height(), f.stride(), rt->renderer().changedRects());
   }
 }
 

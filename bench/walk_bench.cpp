@@ -1,0 +1,296 @@
+// A walking frame: one puppet crossing a room of the bundled game's size, drawn where it changed
+// against the same frame drawn whole.
+//
+// The room: a 1280 by 752 background picture, 7 full-screen plane layers with transparent areas,
+// each at its own alpha, and one puppet (a smoothed 120 by 240 figure) with a depth filter for
+// its scale, walking rate and colour. The puppet walks a path found on the room's grid, back and
+// forth, a step of 7 pixels times the rate filter's value at its place per frame, through
+// PuppetLayer::moveTo, which applies the filters.
+//
+// BM_WalkFrame/one renders each frame with renderIfNeeded: only the puppet's old and new places.
+// BM_WalkFrame/full makes the same walk with the whole stage invalidated before each render.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "menu/game_menu.h"
+#include "menu/vp_game_menu.h"
+#include "platform/clock.h"
+#include "platform/files.h"
+#include "platform/frame_loop.h"
+#include "platform/markup.h"
+#include "platform/movie_clip.h"
+#include "platform/render.h"
+#include "platform/stage.h"
+#include "platform/trace.h"
+#include "player/control/game_controller.h"
+#include "player/core/least/least_services.h"
+#include "player/core/least/least_ui.h"
+#include "player/display/game_display.h"
+#include "player/fileio/game_cache.h"
+#include "player/geom/grid.h"
+#include "player/model/game_model.h"
+#include "player/model/room.h"
+#include "player/model/xml_loader.h"
+#include "player/registry.h"
+#include "player/room/puppet_layer.h"
+#include "player/room/room_display.h"
+#include "player/vintrel_player.h"
+#include "bench_game_files.h"
+
+namespace fs = std::filesystem;
+using namespace vintrel;
+
+namespace {
+using namespace vintrel::benchfiles;
+
+constexpr int kW = 1280, kH = 752, kPlanes = 7;
+
+std::uint32_t mix(std::uint32_t x) {
+  x ^= x >> 16;
+  x *= 0x7feb352d;
+  x ^= x >> 15;
+  x *= 0x846ca68b;
+  return x ^ (x >> 16);
+}
+
+// The pictures, made once: an opaque background, planes of opaque, half-transparent and empty
+// bands, and the figure (an opaque ellipse with a soft rim).
+std::shared_ptr<platform::BitmapData> picture(const std::string& symbol) {
+  static std::map<std::string, std::shared_ptr<platform::BitmapData>> made;
+  auto& d = made[symbol];
+  if (d) return d;
+  if (symbol == "Fondo") {
+    d = std::make_shared<platform::BitmapData>(kW, kH, 0xFF000000);
+    for (int y = 0; y < kH; ++y)
+      for (int x = 0; x < kW; ++x)
+        d->pixels()[y * kW + x] = 0xFF000000 | ((x * 255 / kW) << 16) | ((y * 255 / kH) << 8) | (mix(x + y * kW) & 0x3F);
+  } else if (symbol == "Figura") {
+    const int w = 120, h = 240;
+    d = std::make_shared<platform::BitmapData>(w, h, 0);
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        double dx = (x - w / 2.0) / (w / 2.0), dy = (y - h / 2.0) / (h / 2.0), r = std::sqrt(dx * dx + dy * dy);
+        if (r >= 1) continue;
+        std::uint32_t a = r > 0.9 ? static_cast<std::uint32_t>((1 - r) * 10 * 255) : 255;
+        d->setPixel32(x, y, (a << 24) | ((0x805030 + (mix(x * 17 + y * 3) & 0x0F0F0F)) & 0xFFFFFF));
+      }
+  } else {
+    const int index = symbol.back() - '0';
+    d = std::make_shared<platform::BitmapData>(kW, kH, 0);
+    for (int y = 0; y < kH; ++y)
+      for (int x = 0; x < kW; ++x) {
+        int band = (x / 37 + y / 23 + index * 3) % 5;
+        std::uint32_t a = band == 0 || band == 2 ? 0 : band == 1 ? 0x80 : 0xFF;
+        d->setPixel32(x, y, (a << 24) | (mix(index * 7919 + (x / 8) * 131 + y / 8) & 0xFFFFFF));
+      }
+  }
+  d->touch();
+  return d;
+}
+
+// The art, by symbol name: a clip of one frame holding the picture (the figure smoothed, drawn
+// with its feet at the origin).
+class ArtLibrary : public core::LeastGameLibrary {
+ public:
+  platform::DisplayObjectPtr getClipByAddress(const std::string& address) override {
+    const std::string prefix = "lib/Bench.alb:";
+    if (address.rfind(prefix, 0) != 0) return nullptr;
+    const std::string symbol = address.substr(prefix.size());
+    auto timeline = std::make_shared<platform::Timeline>(1);
+    platform::FramePlacement p;
+    p.factory = [symbol]() -> platform::DisplayObjectPtr {
+      auto bmp = platform::Bitmap::create(picture(symbol), symbol == "Figura");
+      if (symbol == "Figura") bmp->setPosition(-60, -240);
+      return bmp;
+    };
+    timeline->addPlacement(1, p);
+    return platform::MovieClip::create(timeline);
+  }
+};
+
+const char* kGlobal =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+    "<global id=\"bench-walk\" stageWidth=\"1280\" stageHeight=\"752\">"
+    "<config actor=\"Corbisk\" room=\"Paseo\" language=\"es\"/>"
+    "<verbDialect><es>#verb #noun</es></verbDialect><itemDialect><es>Usar #item con #noun</es></itemDialect>"
+    "<actors><actor id=\"Corbisk\" inventory=\"inv\" response=\"main\">Corbisk</actor></actors>"
+    "<inventories><inventory id=\"inv\" items=\"\"/></inventories>"
+    "<responses><response id=\"main\"/></responses></global>\n";
+
+std::string layerXml(const std::string& id, const std::string& type, const std::string& symbol, int depth,
+                     const std::string& state) {
+  return "<layer id=\"" + id + "\" type=\"" + type + "\" asset=\"lib/Bench.alb:" + symbol + "\" depth=\"" +
+         std::to_string(depth) + "\"><states><state id=\"base\" " + state +
+         "><title/><actions/><items/><vars/></state></states></layer>";
+}
+
+// A floor of three boxes, one node in each, the path bending from the front left to the back
+// right and down again.
+std::string roomXml() {
+  std::string s =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?><room grid=\"main\"><grids><grid id=\"main\"><boxes>"
+      "<box x=\"0\" y=\"420\" w=\"430\" h=\"332\" nodes=\"a\"/>"
+      "<box x=\"430\" y=\"420\" w=\"420\" h=\"332\" nodes=\"b\"/>"
+      "<box x=\"850\" y=\"420\" w=\"430\" h=\"332\" nodes=\"c\"/></boxes><nodes>"
+      "<node id=\"a\" x=\"380\" y=\"700\" join=\"b\"/><node id=\"b\" x=\"640\" y=\"460\" join=\"a,c\"/>"
+      "<node id=\"c\" x=\"900\" y=\"690\" join=\"b\"/></nodes></grid></grids>"
+      "<filters><filter id=\"fondo\" axis=\"y\"><pole x=\"0\" y=\"420\" scale=\"0.6\" rate=\"0.6\" color=\"0x607090\" "
+      "tint=\"0.4\"/><pole x=\"0\" y=\"752\" scale=\"1\" rate=\"1\" color=\"0xFFE0C0\" tint=\"0.1\"/></filter></filters>"
+      "<layers>";
+  s += layerXml("_bg", "background", "Fondo", 0, "hitW=\"1280\" hitH=\"752\"");
+  for (int i = 0; i < kPlanes; ++i)
+    s += layerXml("plano" + std::to_string(i), "plane", "Plano" + std::to_string(i), 1 + i,
+                  "alpha=\"" + std::to_string(0.55 + 0.06 * i) + "\" hitW=\"1280\" hitH=\"752\" mouse=\"0\"");
+  s += layerXml("figura", "puppet", "Figura", 1 + kPlanes,
+                "x=\"100\" y=\"720\" turn=\"3\" scale=\"fondo\" rate=\"fondo\" color=\"fondo\" tween=\"7\" hit=\"0\"");
+  return s + "</layers></room>";
+}
+
+class WalkGame {
+ public:
+  static WalkGame& get() {
+    static WalkGame game;
+    return game;
+  }
+  const fs::path& dir() const { return dir_; }
+  ~WalkGame() {
+    std::error_code ec;
+    if (!dir_.empty()) fs::remove_all(dir_, ec);
+  }
+
+ private:
+  WalkGame() {
+    const char* tmp = std::getenv("TMPDIR");
+    std::string tmpl = std::string(tmp && *tmp ? tmp : "/tmp") + "/vintrel-bench-walk-XXXXXX";
+    if (::mkdtemp(tmpl.data())) dir_ = tmpl;
+    fs::create_directories(dir_ / "xml");
+    std::ofstream(dir_ / "xml" / "global.xml", std::ios::binary) << kGlobal;
+    std::ofstream(dir_ / "xml" / "Paseo.xml", std::ios::binary) << roomXml();
+  }
+  fs::path dir_;
+};
+
+struct Player {
+  platform::ManualClock clock;
+  std::shared_ptr<platform::Stage> stage = std::make_shared<platform::Stage>(kW, kH);
+  std::unique_ptr<platform::FrameLoop> loop = std::make_unique<platform::FrameLoop>(clock, *stage);
+  std::shared_ptr<MemoryStores> stores = std::make_shared<MemoryStores>();
+  std::unique_ptr<platform::GameFolder> folder;
+  std::unique_ptr<Registry> registry;
+  std::shared_ptr<VintrelPlayer> root;
+
+  Player() {
+    folder = std::make_unique<platform::GameFolder>(WalkGame::get().dir());
+    model::XMLLoader::setTextReader([this](std::string_view p) { return folder->readText(p); });
+    ServiceFactories f;
+    f.system = [] { return std::make_shared<core::LeastGameSystem>(); };
+    f.cache = [this] { return std::make_shared<fileio::GameCache>(stores); };
+    f.model = [] { return model::GameModel::create(); };
+    f.display = [] { return std::make_shared<display::GameDisplay>(); };
+    f.library = [] { return std::make_shared<ArtLibrary>(); };
+    f.controller = [] { return control::GameController::create(); };
+    f.sound = [] { return std::make_shared<core::LeastGameSound>(); };
+    f.debug = [] { return std::make_shared<core::LeastGameDebugger>(); };
+    registry = std::make_unique<Registry>(f);
+    root = std::make_shared<VintrelPlayer>();
+    stage->addChild(root);
+    registry->setGameMenu(std::make_shared<menu::GameMenu>(std::make_shared<menu::VPGameMenu>()));
+    if (auto* c = registry->controller()) {
+      c->processXML(platform::parseMarkupRoot("<script><game room=\"Paseo\"/></script>"), false);
+      c->processXML(platform::parseMarkupRoot("<script><curtain blackout=\"0\" seconds=\"0\"/></script>"), false);
+    }
+  }
+  ~Player() {
+    stage->removeChildren();
+    root.reset();
+    registry.reset();
+    loop.reset();
+    model::XMLLoader::resetDefaults();
+  }
+  room::RoomDisplay* room() const { return dynamic_cast<room::RoomDisplay*>(registry->room()); }
+};
+
+// The walk: the grid path's points from the puppet's place to the far end, walked there and back.
+class Walk {
+ public:
+  Walk(const geom::Grid& grid, platform::Point from, platform::Point to) {
+    points_.push_back(from);
+    if (auto path = grid.getPath(from, to)) {
+      path->compile(grid);
+      for (const auto& n : path->nodes())
+        if (n) points_.push_back(n->point());
+    }
+    points_.push_back(to);
+  }
+  bool ok() const { return points_.size() > 2; }
+  // The next place, `step` pixels on.
+  platform::Point advance(double step) {
+    while (step > 0) {
+      size_t next = forward_ ? leg_ + 1 : leg_ - 1;
+      platform::Point a = at_, b = points_[next];
+      double d = std::hypot(b.x - a.x, b.y - a.y);
+      if (d > step) {
+        at_ = {a.x + (b.x - a.x) * step / d, a.y + (b.y - a.y) * step / d};
+        break;
+      }
+      step -= d;
+      at_ = b;
+      leg_ = next;
+      if (leg_ == points_.size() - 1 || leg_ == 0) forward_ = !forward_;
+    }
+    return at_;
+  }
+  void start() { at_ = points_.front(); }
+
+ private:
+  std::vector<platform::Point> points_;
+  platform::Point at_;
+  size_t leg_ = 0;
+  bool forward_ = true;
+};
+
+void BM_WalkFrame(benchmark::State& state, bool whole) {
+  platform::TraceLevel level = platform::Trace::level();
+  platform::Trace::setLevel(platform::TraceLevel::Error);
+  {
+    Player player;
+    room::RoomDisplay* room = player.room();
+    auto* puppet = room ? dynamic_cast<room::PuppetLayer*>(room->layerDisplay("figura")) : nullptr;
+    auto grid = room && room->model() ? room->model()->getGrid("main") : nullptr;
+    if (!puppet || !grid) {
+      state.SkipWithError("the room was not built");
+    } else {
+      Walk walk(*grid, {100, 720}, {1180, 720});
+      walk.start();
+      // The room alone on a stage.
+      std::shared_ptr<platform::DisplayObject> keep = room->shared();
+      auto stage = std::make_shared<platform::Stage>(kW, kH);
+      stage->addChild(keep);
+      platform::Renderer renderer;
+      renderer.render(*stage);
+      long pixels = 0;
+      for (auto _ : state) {
+        puppet->moveTo(walk.advance(7 * puppet->rateFilterMatrix()));
+        if (whole) renderer.invalidateAll();
+        renderer.renderIfNeeded(*stage);
+        pixels += renderer.stats().pixels;
+        benchmark::DoNotOptimize(renderer.getPixel32(0, 0));
+      }
+      if (!walk.ok()) state.SkipWithError("no path on the grid");
+      state.counters["pixels"] = benchmark::Counter(static_cast<double>(pixels), benchmark::Counter::kAvgIterations);
+    }
+  }
+  platform::Trace::setLevel(level);
+}
+BENCHMARK_CAPTURE(BM_WalkFrame, one, false)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_WalkFrame, full, true)->Unit(benchmark::kMicrosecond);
+
+}  // namespace

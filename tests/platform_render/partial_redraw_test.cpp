@@ -1,0 +1,318 @@
+// Partial redraw: a frame drawn only where things changed equals the frame drawn whole.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "platform/render.h"
+#include "platform/stage.h"
+#include "platform/text_field.h"
+
+using namespace vintrel::platform;
+
+namespace {
+
+constexpr int kW = 320, kH = 200;
+
+std::shared_ptr<BitmapData> pattern(int w, int h, std::uint32_t seed, bool holes) {
+  auto d = std::make_shared<BitmapData>(w, h, 0);
+  std::mt19937 rng(seed);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      std::uint32_t a = holes && ((x / 7 + y / 5) % 3 == 0) ? 0x60 : 0xFF;
+      if (holes && (x / 11 + y / 13) % 4 == 0) a = 0;
+      d->setPixel32(x, y, (a << 24) | (rng() & 0xFFFFFF));
+    }
+  return d;
+}
+
+std::shared_ptr<Shape> box(double w, double h, std::uint32_t rgb, double alpha = 1) {
+  auto s = Shape::create();
+  s->graphics().beginFill(rgb, alpha);
+  s->graphics().drawRoundRect(0, 0, w, h, 6, 6);
+  s->graphics().endFill();
+  s->graphics().lineStyle(2, 0xFFFFFF);
+  s->graphics().drawCircle(w / 2, h / 2, std::min(w, h) / 3);
+  return s;
+}
+
+ColorTransform tint(double r, double g, double b, double off = 0) {
+  ColorTransform c;
+  c.redMultiplier = r;
+  c.greenMultiplier = g;
+  c.blueMultiplier = b;
+  c.redOffset = off;
+  return c;
+}
+
+// A small room: a background, two layers with alpha, a tinted actor holding a smoothed bitmap, a
+// blurred sprite, a cached group, a clipped strip, a masked picture, a subtitle.
+struct Scene {
+  Stage stage{kW, kH};
+  std::shared_ptr<Bitmap> background, layerA, layerB, actorArt, maskedPic;
+  std::shared_ptr<Sprite> actor, blurred, cached, strip, world;
+  std::shared_ptr<Shape> blurredBox, cachedBox, stripBox, mask, loose;
+  std::shared_ptr<TextField> subtitle;
+
+  Scene() {
+    background = Bitmap::create(pattern(kW, kH, 1, false));
+    stage.addChild(background);
+    world = Sprite::create();
+    stage.addChild(world);
+    layerA = Bitmap::create(pattern(kW, kH, 2, true));
+    layerA->setAlpha(0.6);
+    world->addChild(layerA);
+    actor = Sprite::create();
+    actorArt = Bitmap::create(pattern(40, 70, 3, true), true);
+    actor->addChild(actorArt);
+    actor->setPosition(50.5, 60.25);
+    actor->setScale(0.8);
+    actor->setColorTransform(tint(0.9, 0.7, 1.0, 20));
+    world->addChild(actor);
+    blurred = Sprite::create();
+    blurredBox = box(30, 20, 0x2080FF);
+    blurred->addChild(blurredBox);
+    blurred->setFilters({BlurFilter{6, 6, 2}});
+    blurred->setPosition(150, 40);
+    world->addChild(blurred);
+    cached = Sprite::create();
+    cachedBox = box(25, 25, 0xFF4020, 0.8);
+    cached->addChild(cachedBox);
+    cached->addChild(box(10, 40, 0x40FF40));
+    cached->setCacheAsBitmap(true);
+    cached->setPosition(220, 120);
+    world->addChild(cached);
+    strip = Sprite::create();
+    stripBox = box(120, 30, 0xFFFF00);
+    strip->addChild(stripBox);
+    strip->setScrollRect(Rect{10, 0, 60, 25});
+    strip->setPosition(20, 150);
+    world->addChild(strip);
+    layerB = Bitmap::create(pattern(kW, kH, 4, true));
+    layerB->setAlpha(0.3);
+    layerB->setVisible(false);
+    world->addChild(layerB);
+    maskedPic = Bitmap::create(pattern(60, 60, 5, false));
+    maskedPic->setPosition(240, 20);
+    world->addChild(maskedPic);
+    mask = Shape::create();
+    mask->graphics().beginFill(0xFF0000);
+    mask->graphics().drawCircle(270, 50, 22);
+    mask->graphics().endFill();
+    world->addChild(mask);
+    maskedPic->setMask(mask);
+    subtitle = TextField::create();
+    TextFormat fmt;
+    fmt.font = "Verdana";
+    fmt.size = 14;
+    fmt.color = 0xFFFFFF;
+    subtitle->setDefaultTextFormat(fmt);
+    subtitle->setAutoSize(TextFieldAutoSize::Left);
+    subtitle->setText("The bell rings twice.");
+    subtitle->setPosition(90, 175);
+    stage.addChild(subtitle);
+    loose = box(16, 16, 0xFF00FF, 0.7);
+    loose->setPosition(5, 5);
+    stage.addChild(loose);
+  }
+};
+
+// Renders the stage partially with `partial` and whole with a fresh renderer; the frames must match.
+::testing::AssertionResult sameAsWhole(Stage& stage, Renderer& partial) {
+  partial.renderIfNeeded(stage);
+  Renderer whole;
+  whole.setBackgroundColor(partial.backgroundColor());
+  whole.render(stage);
+  const BitmapData& a = partial.frame();
+  const BitmapData& b = whole.frame();
+  if (a.width() != b.width() || a.height() != b.height()) return ::testing::AssertionFailure() << "frame sizes differ";
+  int diffs = 0, fx = -1, fy = -1;
+  for (int y = 0; y < a.height(); ++y)
+    for (int x = 0; x < a.width(); ++x)
+      if (a.pixels()[y * a.width() + x] != b.pixels()[y * b.width() + x]) {
+        if (diffs++ == 0) {
+          fx = x;
+          fy = y;
+        }
+      }
+  if (diffs == 0) return ::testing::AssertionSuccess();
+  char buf[160];
+  std::snprintf(buf, sizeof buf, "%d pixels differ, first at (%d, %d): %08X partial, %08X whole", diffs, fx, fy,
+                a.pixels()[fy * a.width() + fx], b.pixels()[fy * b.width() + fx]);
+  return ::testing::AssertionFailure() << buf;
+}
+
+struct Change {
+  const char* what;
+  std::function<void(Scene&)> apply;
+};
+
+}  // namespace
+
+TEST(PartialRedraw, EveryKindOfChangeGivesTheWholeFrame) {
+  Scene s;
+  Renderer r;
+  r.render(s.stage);
+  std::shared_ptr<Shape> added;
+  const std::vector<Change> changes = {
+      {"move", [](Scene& s) { s.actor->setPosition(80.3, 70.9); }},
+      {"scale and rotation", [](Scene& s) {
+         s.actor->setScale(1.1);
+         s.actor->setRotation(12);
+       }},
+      {"mirror", [](Scene& s) { s.actor->setScaleX(-1.1); }},
+      {"alpha", [](Scene& s) { s.loose->setAlpha(0.25); }},
+      {"colour transform", [](Scene& s) { s.actor->setColorTransform(tint(0.2, 1, 0.5)); }},
+      {"child colour in a filtered sprite", [](Scene& s) { s.blurredBox->setColorTransform(tint(1, 0.1, 0.1)); }},
+      {"filtered sprite moves", [](Scene& s) { s.blurred->setPosition(170, 90); }},
+      {"filters change", [](Scene& s) { s.blurred->setFilters({GlowFilter{0x00FF00, 1, 10, 10, 2, 2}}); }},
+      {"filters go", [](Scene& s) { s.blurred->setFilters({}); }},
+      {"shown", [](Scene& s) { s.layerB->setVisible(true); }},
+      {"hidden", [](Scene& s) { s.layerB->setVisible(false); }},
+      {"child of a cached group", [](Scene& s) { s.cachedBox->setX(8); }},
+      {"cached group moves", [](Scene& s) { s.cached->setPosition(200.6, 130.2); }},
+      {"clip frame", [](Scene& s) { s.strip->setScrollRect(Rect{40, 5, 70, 20}); }},
+      {"content in a clip", [](Scene& s) { s.stripBox->setX(-15); }},
+      {"bitmap content", [](Scene& s) { s.actorArt->setBitmapData(pattern(50, 50, 9, true)); }},
+      {"text", [](Scene& s) { s.subtitle->setText("Twice, and the door opens wider."); }},
+      {"mask moves", [](Scene& s) { s.mask->setX(-25); }},
+      {"masked object's parent moves", [](Scene& s) { s.world->setX(3); }},
+      {"mask released", [](Scene& s) { s.maskedPic->setMask(nullptr); }},
+      {"mask set again", [](Scene& s) { s.maskedPic->setMask(s.mask); }},
+      {"restacked to the top", [](Scene& s) { s.world->setChildIndex(s.actor.get(), s.world->numChildren() - 1); }},
+      {"restacked to the bottom", [](Scene& s) { s.world->setChildIndex(s.cached.get(), 0); }},
+      {"swapped", [](Scene& s) { s.stage.swapChildren(s.loose.get(), s.subtitle.get()); }},
+      {"added", [&added](Scene& s) {
+         added = box(30, 30, 0x00FFFF);
+         added->setPosition(120, 100);
+         s.world->addChildAt(added, 2);
+       }},
+      {"removed", [&added](Scene& s) { s.world->removeChild(added.get()); }},
+      {"removed and destroyed", [](Scene& s) {
+         s.stage.removeChild(s.loose.get());
+         s.loose.reset();
+       }},
+      {"a new one in its place", [](Scene& s) {
+         s.loose = box(20, 12, 0x8080FF);
+         s.loose->setPosition(10, 8);
+         s.stage.addChild(s.loose);
+       }},
+      {"moved to another parent", [](Scene& s) { s.actor->addChild(s.loose); }},
+      {"a container removed", [](Scene& s) { s.world->removeChild(s.strip.get()); }},
+      {"a container back elsewhere", [](Scene& s) {
+         s.strip->setPosition(200, 160);
+         s.stage.addChild(s.strip);
+       }},
+      {"zero scale", [](Scene& s) { s.cached->setScaleY(0); }},
+      {"scale back", [](Scene& s) { s.cached->setScaleY(1); }},
+      {"blend mode", [](Scene& s) { s.actor->setBlendMode(BlendMode::Multiply); }},
+      {"vector drawing", [](Scene& s) {
+         s.stripBox->graphics().clear();
+         s.stripBox->graphics().beginFill(0x00FF80);
+         s.stripBox->graphics().drawEllipse(0, 0, 90, 28);
+         s.stripBox->graphics().endFill();
+       }},
+      {"erase child", [](Scene& s) {
+         auto e = box(20, 20, 0xFFFFFF);
+         e->setBlendMode(BlendMode::Erase);
+         e->setPosition(60, 20);
+         s.stage.addChild(e);
+       }},
+      {"a layer scrolls", [](Scene& s) { s.layerA->setX(-7); }},
+  };
+  for (const auto& c : changes) {
+    c.apply(s);
+    EXPECT_TRUE(sameAsWhole(s.stage, r)) << c.what;
+  }
+}
+
+TEST(PartialRedraw, ManyObjectsMovingAtRandom) {
+  for (std::uint32_t seed : {17u, 18u, 19u, 20u, 21u}) {
+    Scene s;
+    std::vector<std::shared_ptr<DisplayObject>> movers = {s.actor,    s.blurred,    s.cached,   s.strip,
+                                                         s.maskedPic, s.mask,       s.loose,    s.subtitle,
+                                                         s.blurredBox, s.actorArt,  s.cachedBox, s.layerB};
+    Renderer r;
+    r.render(s.stage);
+    std::mt19937 rng(seed);
+    std::uniform_real_distribution<double> pos(-20, 300), frac(0, 1);
+    for (int frame = 0; frame < 120; ++frame) {
+      int n = 1 + static_cast<int>(rng() % 3);
+      for (int i = 0; i < n; ++i) {
+        auto& m = movers[rng() % movers.size()];
+        switch (rng() % 7) {
+          case 0: m->setPosition(pos(rng), pos(rng) * 0.6); break;
+          case 1: m->setAlpha(frac(rng)); break;
+          case 2: m->setVisible(!m->visible()); break;
+          case 3: m->setScale(0.5 + frac(rng)); break;
+          case 4: m->setRotation(360 * frac(rng)); break;
+          case 5: m->setColorTransform(tint(frac(rng), frac(rng), 1, 30 * frac(rng))); break;
+          default:
+            if (auto* p = m->parent()) p->setChildIndex(m.get(), static_cast<int>(rng() % p->numChildren()));
+        }
+      }
+      ASSERT_TRUE(sameAsWhole(s.stage, r)) << "seed " << seed << ", frame " << frame;
+    }
+  }
+}
+
+TEST(PartialRedraw, OnlyTheChangedRectanglesAreDrawn) {
+  Scene s;
+  Renderer r;
+  r.render(s.stage);
+  EXPECT_EQ(r.stats().rects, 1);
+  EXPECT_EQ(r.stats().pixels, kW * kH);
+  // Nothing changed: nothing drawn.
+  EXPECT_FALSE(r.renderIfNeeded(s.stage));
+  // A change that shows nothing: the frame stays as it is.
+  s.layerB->setX(4);
+  EXPECT_TRUE(r.renderIfNeeded(s.stage));
+  EXPECT_TRUE(r.changedRects().empty());
+  EXPECT_EQ(r.stats().pixels, 0);
+  // A small move: its old and new places, merged as they overlap.
+  s.loose->setPosition(8, 6);
+  EXPECT_TRUE(r.renderIfNeeded(s.stage));
+  ASSERT_EQ(r.changedRects().size(), 1u);
+  PixelRect m = r.changedRects()[0];
+  EXPECT_LE(m.x, 5);
+  EXPECT_LE(m.y, 5);
+  EXPECT_GE(m.x + m.w, 8 + 16);
+  EXPECT_GE(m.y + m.h, 6 + 16);
+  EXPECT_LT(r.stats().pixels, 40 * 40);
+  // Two moves far apart: two rectangles.
+  s.loose->setPosition(10, 6);
+  s.cached->setX(230);
+  EXPECT_TRUE(r.renderIfNeeded(s.stage));
+  EXPECT_EQ(r.changedRects().size(), 2u);
+  // A full-screen layer moving: the whole frame, drawn once.
+  s.layerA->setX(-3);
+  EXPECT_TRUE(r.renderIfNeeded(s.stage));
+  ASSERT_EQ(r.changedRects().size(), 1u);
+  EXPECT_EQ(r.changedRects()[0], (PixelRect{0, 0, kW, kH}));
+  // invalidateAll draws everything again.
+  r.invalidateAll();
+  EXPECT_TRUE(r.renderIfNeeded(s.stage));
+  EXPECT_EQ(r.stats().pixels, kW * kH);
+}
+
+TEST(PartialRedraw, BackgroundQualityAndSizeChangesDrawEverything) {
+  Scene s;
+  Renderer r;
+  r.render(s.stage);
+  r.setBackgroundColor(0x336699);
+  s.stage.removeChild(s.background.get());
+  EXPECT_TRUE(sameAsWhole(s.stage, r));
+  EXPECT_EQ(r.stats().pixels, kW * kH);
+  s.stage.setQuality(StageQuality::Best);
+  EXPECT_TRUE(sameAsWhole(s.stage, r));
+  EXPECT_EQ(r.stats().pixels, kW * kH);
+  s.stage.resize(kW + 10, kH - 20);
+  EXPECT_TRUE(sameAsWhole(s.stage, r));
+  EXPECT_EQ(r.frame().width(), kW + 10);
+  s.loose->setX(40);
+  EXPECT_TRUE(sameAsWhole(s.stage, r));
+  EXPECT_LT(r.stats().pixels, 2000);
+}
