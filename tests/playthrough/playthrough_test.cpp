@@ -121,11 +121,12 @@ struct GameCopy {
   void startIn(const std::string& room, const std::string& before = "") {
     const fs::path global = path / "xml" / "global.xml";
     std::string text = readAll(global);
-    const std::string from = "<script id=\"_onStartUp\">\n      <game actor=\"Corbisk\" room=\"AltoTorre:Barra\"/>";
-    const auto at = text.find(from);
+    // The start-up script's room change, after its key binding.
+    const std::string from = "<game actor=\"Corbisk\" room=\"AltoTorre:Barra\"/>";
+    const auto script = text.find("<script id=\"_onStartUp\">");
+    const auto at = script == std::string::npos ? script : text.find(from, script);
     ASSERT_NE(at, std::string::npos) << "the start-up script changed";
-    text.replace(at, from.size(),
-                 "<script id=\"_onStartUp\">" + before + "<game actor=\"Corbisk\" room=\"" + room + "\"/>");
+    text.replace(at, from.size(), before + "<game actor=\"Corbisk\" room=\"" + room + "\"/>");
     writeFile(global, text);
   }
   fs::path path;

@@ -35,6 +35,11 @@ void ProcessCommand::init(const platform::XmlRef& element, const std::shared_ptr
   parse(element);
 }
 
+void ProcessCommand::initTaking(platform::XmlRef&& element, const std::shared_ptr<Process>& process) {
+  _parentProcess = process.get();
+  _sourceXML = std::move(element);
+}
+
 void ProcessCommand::parse(const platform::XmlRef& element) { _sourceXML = element; }
 
 std::shared_ptr<Process> ProcessCommand::parentProcess() const {

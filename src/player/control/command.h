@@ -77,6 +77,8 @@ class ProcessCommand : public Command {
  public:
   // Stores the process, then parse(element). Called by the command factory only.
   void init(const platform::XmlRef& element, const std::shared_ptr<Process>& process);
+  // The same for a handler class without a parse of its own, taking the element over.
+  void initTaking(platform::XmlRef&& element, const std::shared_ptr<Process>& process);
   // Stores the element as the source. A handler that overrides it reads its attributes here and
   // calls the base (or stores the element itself).
   virtual void parse(const platform::XmlRef& element);

@@ -164,12 +164,12 @@ HandlerMaker CommandFactory::deferredMaker(const platform::XmlRef& element) {
   return entry ? entry->deferred : nullptr;
 }
 
-std::shared_ptr<ProcessCommand> CommandFactory::create(HandlerMaker maker, const platform::XmlRef& element,
+std::shared_ptr<ProcessCommand> CommandFactory::create(HandlerMaker maker, platform::XmlRef&& element,
                                                        const std::shared_ptr<Process>& process) {
   try {
     std::shared_ptr<ProcessCommand> cmd = maker();
     if (!cmd) throw std::runtime_error("no handler");
-    cmd->init(element, process);
+    cmd->initTaking(std::move(element), process);
     return cmd;
   } catch (...) {
     reportFailure(element.node.name(), process);

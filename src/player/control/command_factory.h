@@ -29,9 +29,9 @@ class CommandFactory {
   // reads its element only when it runs or is skipped (it has no parse of its own), so making it
   // earlier or later gives the same command. Null for every other element (make it with create).
   static HandlerMaker deferredMaker(const platform::XmlRef& element);
-  // A handler made with a maker from deferredMaker and initialised like create's, or null (with
-  // create's debug line) when making it fails.
-  static std::shared_ptr<ProcessCommand> create(HandlerMaker maker, const platform::XmlRef& element,
+  // A handler made with a maker from deferredMaker and initialised like create's (taking the
+  // element over), or null (with create's debug line) when making it fails.
+  static std::shared_ptr<ProcessCommand> create(HandlerMaker maker, platform::XmlRef&& element,
                                                 const std::shared_ptr<Process>& process);
 
   // The handler class of an element name ("CacheControl"), "" for a name without one.

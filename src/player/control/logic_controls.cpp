@@ -190,14 +190,27 @@ void CacheControl::_steps() {
     _complete();
     return;
   }
+  // One lookup of the variable serves every step.
+  utils::Value* slot = vars->find(name);
   if (value) {
-    if (!*value) vars->erase(name);
-    else if (utils::Value* slot = vars->find(name)) *slot = utils::Value(std::string_view(value));
-    else vars->set(name, utils::Value(std::string_view(value)));
+    if (!*value) {
+      if (slot) vars->erase(name);
+      slot = nullptr;
+    } else if (slot) {
+      *slot = utils::Value(std::string_view(value));
+    } else {
+      vars->set(name, utils::Value(std::string_view(value)));
+      slot = vars->find(name);
+    }
   }
-  if (mathOp || tail || addItem || sortItem || removeItem) {
-    utils::Value* slot = vars->find(name);
-    const std::string text = !slot || slot->isNull() ? std::string() : slot->isText() ? slot->asText() : slot->toText();
+  const int operations = (mathOp != nullptr) + (tail != nullptr) + (addItem != nullptr) + (sortItem != nullptr) +
+                         (removeItem != nullptr);
+  if (operations) {
+    // The text every operation starts from; read in place when a single operation replaces it.
+    std::string held;
+    std::string_view text;
+    if (slot && slot->isText() && operations == 1) text = slot->asText();
+    else if (slot && !slot->isNull()) text = held = slot->isText() ? slot->asText() : slot->toText();
     auto store = [&](std::string result) {
       if (slot) {
         *slot = utils::Value(std::move(result));
@@ -207,7 +220,7 @@ void CacheControl::_steps() {
       }
     };
     if (mathOp) store(math(text, mathOp));
-    if (tail) store(text + tail);
+    if (tail) store(std::string(text) + tail);
     if (addItem) store(add(text, addItem));
     if (sortItem) store(sort(text, sortItem));
     if (removeItem) store(remove(text, removeItem));

@@ -139,7 +139,7 @@ void Process::purgeQueue() {
 
 std::shared_ptr<ProcessCommand> Process::_take(Queued& queued, const std::shared_ptr<Process>& self) {
   if (queued.cmd) return std::move(queued.cmd);
-  std::shared_ptr<ProcessCommand> cmd = CommandFactory::create(queued.make, queued.element, self);
+  std::shared_ptr<ProcessCommand> cmd = CommandFactory::create(queued.make, std::move(queued.element), self);
   if (cmd) {
     cmd->_depth = queued.depth;
     cmd->_stackedInRun = queued.stackedInRun;

@@ -23,7 +23,6 @@
 #include "player/model/game_model.h"
 #include "player/registry.h"
 #include "player/room/room_display.h"
-#include "player/system/system_params.h"
 #include "player/ui/action_selector.h"
 #include "player/ui/context.h"
 #include "player/ui/curtain.h"
@@ -152,7 +151,6 @@ void GameDisplay::_buildUI() {
   auto selectorArt = partOf<MovieClip>(movie, UIInstanceName::ACTION_SELECTOR);
   if (uiRoot) utils::DisplayUtil::stopAllClips(uiRoot.get());
 
-  ui::ActionSelect::setMode(system::SystemParams::actionSelectMode);
   std::shared_ptr<ui::ActionSelect> selector;
   if (ui::ActionSelect::isDynamic()) selector = std::make_shared<ui::ActionSelectDynamic>(selectorArt);
   else selector = std::make_shared<ui::ActionSelectStatic>(selectorArt);

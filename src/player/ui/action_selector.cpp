@@ -19,10 +19,8 @@ using system::SystemParams;
 
 namespace {
 
-std::string& modeValue() {
-  static std::string mode = ActionSelectMode::DYNAMIC;
-  return mode;
-}
+// The one class-wide value: the settings service writes it from "actionMode" at start-up.
+std::string& modeValue() { return SystemParams::actionSelectMode; }
 
 int leadingIndex(std::string_view text) {
   const double v = utils::readLeadingInt(text);
