@@ -56,18 +56,35 @@ GameFileResult readGameFileWithoutLibraries(platform::GameFolder* folder, const 
 std::shared_ptr<platform::BitmapData> placeholderStartImage() {
   auto img = std::make_shared<platform::BitmapData>(kDesignWidth, kDesignHeight);
   const double cx = kDesignWidth / 2.0, cy = kDesignHeight * 0.45;
+  // The moon's glow by distance from its centre, in eighths of a pixel; past kGlowEnd it moves
+  // no channel by a whole step, so the sky there is the plain gradient.
+  constexpr double kGlowEnd = 330;
+  static const std::vector<double> glowAt = [] {
+    std::vector<double> g(static_cast<std::size_t>(kGlowEnd * 8) + 1);
+    for (std::size_t i = 0; i < g.size(); ++i) {
+      const double d = i / 8.0;
+      g[i] = d < 90 ? 1.0 : std::exp(-(d - 90) / 40.0);
+    }
+    return g;
+  }();
+  auto c = [](double v) { return static_cast<std::uint32_t>(std::clamp(v, 0.0, 255.0)); };
   for (int y = 0; y < kDesignHeight; ++y) {
-    double t = static_cast<double>(y) / (kDesignHeight - 1);
+    // A night-blue gradient with a soft pale moon.
+    const double t = static_cast<double>(y) / (kDesignHeight - 1);
+    const double r0 = 12 + 20 * (1 - t), g0 = 16 + 28 * (1 - t), b0 = 40 + 60 * (1 - t);
+    const std::uint32_t plain = 0xFF000000u | (c(r0) << 16) | (c(g0) << 8) | c(b0);
+    const double dy = y - cy;
+    // Opaque colours are their own premultiplied form, so the row is written directly.
+    std::uint32_t* row = img->pixels() + static_cast<std::size_t>(y) * kDesignWidth;
     for (int x = 0; x < kDesignWidth; ++x) {
-      // A night-blue gradient with a soft pale moon.
-      double r = 12 + 20 * (1 - t), g = 16 + 28 * (1 - t), b = 40 + 60 * (1 - t);
-      double d = std::hypot(x - cx, y - cy);
-      double glow = d < 90 ? 1.0 : std::exp(-(d - 90) / 40.0);
-      r += (220 - r) * glow;
-      g += (214 - g) * glow;
-      b += (190 - b) * glow;
-      auto c = [](double v) { return static_cast<std::uint32_t>(std::clamp(v, 0.0, 255.0)); };
-      img->setPixel32(x, y, 0xFF000000u | (c(r) << 16) | (c(g) << 8) | c(b));
+      const double dx = x - cx, d2 = dx * dx + dy * dy;
+      if (d2 >= kGlowEnd * kGlowEnd) {
+        row[x] = plain;
+        continue;
+      }
+      const double glow = glowAt[static_cast<std::size_t>(std::sqrt(d2) * 8)];
+      row[x] = 0xFF000000u | (c(r0 + (220 - r0) * glow) << 16) | (c(g0 + (214 - g0) * glow) << 8) |
+               c(b0 + (190 - b0) * glow);
     }
   }
   img->touch();

@@ -107,15 +107,15 @@ std::unique_ptr<Archive> Archive::open(std::string bytes, std::string* error, Ar
   return ar;
 }
 
-bool Archive::contains(std::string_view name) const { return _index.count(std::string(name)) > 0; }
+bool Archive::contains(std::string_view name) const { return _index.find(name) != _index.end(); }
 
 const ArchiveEntry* Archive::entry(std::string_view name) const {
-  auto it = _index.find(std::string(name));
+  auto it = _index.find(name);
   return it == _index.end() ? nullptr : &_entries[it->second];
 }
 
 std::optional<std::string> Archive::read(std::string_view name, std::string* error) const {
-  auto it = _index.find(std::string(name));
+  auto it = _index.find(name);
   if (it == _index.end()) {
     setError(error, "no entry \"" + std::string(name) + "\"");
     return std::nullopt;

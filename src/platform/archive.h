@@ -54,7 +54,12 @@ class Archive {
   std::string _bytes;
   std::unique_ptr<Handle> _handle;
   std::vector<ArchiveEntry> _entries;
-  std::unordered_map<std::string, std::size_t> _index;  // name -> position in _entries
+  struct NameHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+  };
+  // name -> position in _entries, looked up without copying the name
+  std::unordered_map<std::string, std::size_t, NameHash, std::equal_to<>> _index;
   ArchiveLimits _limits;
 };
 

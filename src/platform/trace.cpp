@@ -36,14 +36,12 @@ TraceLevel Trace::level() { return g_level; }
 void Trace::setSink(std::function<void(const TraceLine&)> sink) { g_sink = std::move(sink); }
 
 void Trace::write(TraceLevel level, std::string_view text) {
-  if (level == TraceLevel::Off) return;
+  // A line nobody receives is not copied.
+  if (level == TraceLevel::Off || level < (g_capture ? g_capture->threshold_ : g_level)) return;
   TraceLine line{level, std::string(text)};
   if (g_capture) {
-    if (level < g_capture->threshold_) return;
     g_capture->lines_.push_back(line);
     if (!g_capture->echo_) return;
-  } else if (level < g_level) {
-    return;
   }
   if (g_sink) {
     g_sink(line);

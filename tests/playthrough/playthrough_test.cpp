@@ -190,23 +190,29 @@ TEST_F(Playthrough, TheAltarPlaysTheConfession) {
   EXPECT_GT(lines, 200) << "a line of the first cue in its speaker's colour";
 }
 
-// The fireplace burns: warm pixels over the logs that change from frame to frame.
+// The fireplace burns: warm pixels over the logs that change from frame to frame (the flames are
+// random, so four frames are taken together).
 TEST_F(Playthrough, TheFireplaceBurns) {
   GameCopy game(dir, "fire");
   game.startIn("Chimenea:Puerta");
   Options o;
   o.game = game.path;
-  o.frames = 160;
-  auto a = screenshotAt(dir, o, "fire-a");
-  o.frames = 163;
-  auto b = screenshotAt(dir, o, "fire-b");
-  ASSERT_TRUE(a && b);
-  EXPECT_TRUE(near(rgb(*a, 20, 300), 0x4A4A52)) << std::hex << rgb(*a, 20, 300);
-  EXPECT_GT(countPixels(*a, 365, 300, 700, 500, warm) + countPixels(*b, 365, 300, 700, 500, warm), 20);
-  int changed = 0;
-  for (int y = 300; y < 500; ++y)
-    for (int x = 365; x < 700; ++x) changed += rgb(*a, x, y) != rgb(*b, x, y) ? 1 : 0;
-  EXPECT_GT(changed, 50);
+  std::vector<std::shared_ptr<platform::BitmapData>> shots;
+  for (long frames : {160, 163, 166, 169}) {
+    o.frames = frames;
+    shots.push_back(screenshotAt(dir, o, "fire-" + std::to_string(frames)));
+    ASSERT_TRUE(shots.back());
+  }
+  EXPECT_TRUE(near(rgb(*shots[0], 20, 300), 0x4A4A52)) << std::hex << rgb(*shots[0], 20, 300);
+  int flames = 0, changed = 0;
+  for (std::size_t i = 0; i < shots.size(); ++i) {
+    flames += countPixels(*shots[i], 365, 300, 700, 500, warm);
+    if (i == 0) continue;
+    for (int y = 300; y < 500; ++y)
+      for (int x = 365; x < 700; ++x) changed += rgb(*shots[i - 1], x, y) != rgb(*shots[i], x, y) ? 1 : 0;
+  }
+  EXPECT_GT(flames, 40);
+  EXPECT_GT(changed, 100);
 }
 
 // The ending: the credits rise in white over the rat's pot in the chosen language, and after

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <initializer_list>
 #include <set>
 #include <unordered_set>
@@ -97,16 +98,28 @@ namespace {
 
 class Parser {
  public:
-  Parser(std::string_view text, Manifest& m) : _text(text), _m(m) {
-    for (size_t i = 0; i < text.size(); ++i)
-      if (text[i] == '\n') _newlines.push_back(i);
-  }
+  Parser(std::string_view text, Manifest& m) : _text(text), _m(m) {}
 
-  int lineOf(pugi::xml_node n) const {
+  // The line of an element. Elements are asked about in document order, so the newlines are
+  // counted on from the last answer (from the start again for an earlier element).
+  int lineOf(pugi::xml_node n) {
     ptrdiff_t off = n.offset_debug();
     if (off < 0) return 0;
-    auto it = std::lower_bound(_newlines.begin(), _newlines.end(), static_cast<size_t>(off));
-    return static_cast<int>(it - _newlines.begin()) + 1;
+    const size_t to = std::min(static_cast<size_t>(off), _text.size());
+    if (to < _lineAt) {
+      _lineAt = 0;
+      _line = 1;
+    }
+    const char* p = _text.data() + _lineAt;
+    const char* end = _text.data() + to;
+    while (p < end) {
+      const void* nl = std::memchr(p, '\n', static_cast<size_t>(end - p));
+      if (!nl) break;
+      ++_line;
+      p = static_cast<const char*>(nl) + 1;
+    }
+    _lineAt = to;
+    return _line;
   }
 
   void problem(pugi::xml_node n, std::string text, bool serious = true) {
@@ -121,7 +134,8 @@ class Parser {
   // instead of walking the element's attributes with a string comparison each time.
   pugi::xml_attribute attr(pugi::xml_node n, std::string_view name) {
     for (const auto& [k, a] : attributesOf(n))
-      if (k == name) return a;
+      if (k.size() == name.size() && (k.empty() || (k[0] == name[0] && std::memcmp(k.data(), name.data(), k.size()) == 0)))
+        return a;
     return {};
   }
   const std::vector<std::pair<std::string_view, pugi::xml_attribute>>& attributesOf(pugi::xml_node n) {
@@ -182,51 +196,62 @@ class Parser {
   }
 
   // A number attribute: the default when absent; a problem and the default when unreadable.
-  double num(pugi::xml_node n, const char* name, double def) {
+  // <rect> x="abc": the element and the attribute, for a problem's text.
+  static std::string quoted(pugi::xml_node n, std::string_view name, std::string_view value) {
+    std::string s = "<";
+    s += n.name();
+    s += "> ";
+    s += name;
+    s += "=\"";
+    s += value;
+    s += "\"";
+    return s;
+  }
+
+  double num(pugi::xml_node n, std::string_view name, double def) {
     auto a = attr(n, name);
     if (!a) return def;
     double v;
     if (!toNumber(a.value(), v)) {
-      problem(n, "<" + std::string(n.name()) + "> " + name + "=\"" + a.value() + "\" is no number");
+      problem(n, quoted(n, name, a.value()) + " is no number");
       return def;
     }
     return v;
   }
 
-  int integer(pugi::xml_node n, const char* name, int def, int lo, int hi) {
+  int integer(pugi::xml_node n, std::string_view name, int def, int lo, int hi) {
     auto a = attr(n, name);
     if (!a) return def;
     long long v;
     if (!toInt(a.value(), v)) {
-      problem(n, "<" + std::string(n.name()) + "> " + name + "=\"" + a.value() + "\" is no whole number");
+      problem(n, quoted(n, name, a.value()) + " is no whole number");
       return def;
     }
     if (v < lo || v > hi) {
-      problem(n, "<" + std::string(n.name()) + "> " + name + "=\"" + a.value() + "\" lies outside " +
-                     std::to_string(lo) + ".." + std::to_string(hi));
+      problem(n, quoted(n, name, a.value()) + " lies outside " + std::to_string(lo) + ".." + std::to_string(hi));
       return static_cast<int>(std::clamp<long long>(v, lo, hi));
     }
     return static_cast<int>(v);
   }
 
-  std::uint32_t color(pugi::xml_node n, const char* name, std::uint32_t def) {
+  std::uint32_t color(pugi::xml_node n, std::string_view name, std::uint32_t def) {
     auto a = attr(n, name);
     if (!a) return def;
     std::uint32_t v;
     if (!toColor(a.value(), v)) {
-      problem(n, "<" + std::string(n.name()) + "> " + name + "=\"" + a.value() + "\" is no colour");
+      problem(n, quoted(n, name, a.value()) + " is no colour");
       return def;
     }
     return v;
   }
 
-  bool flag(pugi::xml_node n, const char* name, bool def) {
+  bool flag(pugi::xml_node n, std::string_view name, bool def) {
     auto a = attr(n, name);
     if (!a) return def;
     std::string_view v = a.value();
     if (v == "1" || v == "true") return true;
     if (v == "0" || v == "false") return false;
-    problem(n, "<" + std::string(n.name()) + "> " + name + "=\"" + std::string(v) + "\" is no flag (1 or 0)", false);
+    problem(n, quoted(n, name, v) + " is no flag (1 or 0)", false);
     return def;
   }
 
@@ -288,6 +313,11 @@ class Parser {
     }
     _m.validationMode = flag(root, "validate", false);
 
+    std::size_t elements = 0;
+    for (auto child : root.children()) elements += child.type() == pugi::node_element;
+    _m.clips.reserve(elements);
+    _m.sounds.reserve(elements);
+    _classes.reserve(elements);
     for (auto child : root.children()) {
       if (child.type() != pugi::node_element) continue;
       std::string_view name = child.name();
@@ -303,7 +333,8 @@ class Parser {
     return true;
   }
 
-  bool claimSymbol(pugi::xml_node n, const std::string& cls) {
+  // `cls` is text of the document, which outlives the parse.
+  bool claimSymbol(pugi::xml_node n, std::string_view cls) {
     if (!isUsableSymbolName(cls)) {
       problem(n, "<" + std::string(n.name()) + "> has no usable class name");
       return false;
@@ -314,7 +345,7 @@ class Parser {
       return false;
     }
     if (!_classes.insert(cls).second) {
-      problem(n, "class " + cls + " is defined twice; the first definition stands");
+      problem(n, "class " + std::string(cls) + " is defined twice; the first definition stands");
       return false;
     }
     return true;
@@ -322,6 +353,9 @@ class Parser {
 
   void parseRegister(pugi::xml_node reg) {
     checkAttributes(reg, {});
+    std::size_t entries = 0;
+    for (auto e : reg.children()) entries += e.type() == pugi::node_element;
+    _m.registrations.reserve(_m.registrations.size() + entries);
     for (auto e : reg.children()) {
       if (e.type() != pugi::node_element) continue;
       std::string_view name = e.name();
@@ -357,9 +391,10 @@ class Parser {
     checkAttributes(n, {"class", "file"});
     SoundDef s;
     s.line = lineOf(n);
-    s.className = attr(n, "class").value();
+    const std::string_view cls = attr(n, "class").value();
+    s.className = cls;
     s.file = attr(n, "file").value();
-    if (!claimSymbol(n, s.className)) return;
+    if (!claimSymbol(n, cls)) return;
     if (s.file.empty()) problem(n, "sound " + s.className + " names no file");
     _m.sounds.push_back(std::move(s));
   }
@@ -368,8 +403,9 @@ class Parser {
     checkAttributes(n, {"class", "frames", "behaviour"});
     ClipDef c;
     c.line = lineOf(n);
-    c.className = attr(n, "class").value();
-    if (!claimSymbol(n, c.className)) return;
+    const std::string_view cls = attr(n, "class").value();
+    c.className = cls;
+    if (!claimSymbol(n, cls)) return;
     c.frames = integer(n, "frames", 1, 1, ManifestLimits::kMaxFrames);
     c.behaviour = attr(n, "behaviour").value();
     int ordinal = 0;
@@ -684,8 +720,9 @@ class Parser {
  private:
   std::string_view _text;
   Manifest& _m;
-  std::vector<size_t> _newlines;
-  std::unordered_set<std::string> _classes;
+  size_t _lineAt = 0;  // the offset of the last answer of lineOf, and its line
+  int _line = 1;
+  std::unordered_set<std::string_view> _classes;
   int _symbols = 0;
   std::int64_t _frameEntries = 0;
   bool _frameEntriesReported = false;
