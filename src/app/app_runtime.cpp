@@ -13,7 +13,9 @@ platform::RuntimeConfig runtimeConfig(const Options& opts) {
   config.headless = opts.headless;
   config.width = opts.width;
   config.height = opts.height;
-  config.fullScreen = opts.fullscreen.value_or(false);
+  // The game asks for full screen once its display is up; a window opens that way from the start
+  // unless the player asked for a window.
+  config.fullScreen = opts.fullscreen.value_or(!opts.headless);
   config.fullScreenAllowed = opts.fullscreen.value_or(true);
   config.gameDir = opts.gameDir.empty() ? std::string(".") : opts.gameDir;
   config.saveDir = opts.saveDir;

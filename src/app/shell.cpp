@@ -134,22 +134,47 @@ void Pellimor::_finit() {
   player_ = std::make_shared<VintrelPlayerApp>(env_);
   addChildAt(player_, 0);
   // 2.-3. The fit and the scroller.
-  double sw = stage->stageWidth(), sh = stage->stageHeight();
-  ShellFit fit = computeShellFit(sw, sh);
-  scroller_ = std::make_shared<menu::ScrollMenuOptions>(fit.x0, 494 * fit.s + fit.y0, sw, 258 * fit.s);
+  scroller_ = makeScroller();
   scroller_->setVisible(false);
   // 4. Deactivation and activation.
   listenOn(*stage, platform::StageEvent::DEACTIVATE, [this](platform::Event&) { onDeactivate(); });
   listenOn(*stage, platform::StageEvent::ACTIVATE, [this](platform::Event&) { onActivate(); });
   // 5. The gradient, its bottom edge on the bottom edge of the fitted design area.
   gradient_ = platform::Bitmap::create(gradientData_, true);
-  gradient_->setScale(fit.s);
-  gradient_->setPosition(fit.x0, sh - fit.y0 - gradientData_->height() * fit.s);
+  placeGradient();
   gradient_->setVisible(false);
   gradient_->setMouseEnabled(false);
   // 6. Player root, scroller, gradient from the bottom up.
   addChild(scroller_);
   addChild(gradient_);
+  // A window that goes full screen after start-up: both pieces follow the new fit (an open
+  // option strip keeps its options and is rebuilt at the next size change after it closes).
+  listenOn(*stage, platform::StageEvent::RESIZE, [this](platform::Event&) {
+    placeGradient();
+    if (scroller_ && !scroller_->visible()) {
+      auto fresh = makeScroller();
+      fresh->setVisible(false);
+      addChildAt(fresh, getChildIndex(scroller_.get()));
+      removeChild(scroller_.get());
+      scroller_ = std::move(fresh);
+    }
+  });
+}
+
+std::shared_ptr<menu::ScrollMenuOptions> Pellimor::makeScroller() const {
+  platform::Stage* stage = platform::DisplayObject::stage();
+  double sw = stage->stageWidth(), sh = stage->stageHeight();
+  ShellFit fit = computeShellFit(sw, sh);
+  return std::make_shared<menu::ScrollMenuOptions>(fit.x0, 494 * fit.s + fit.y0, sw, 258 * fit.s);
+}
+
+void Pellimor::placeGradient() {
+  platform::Stage* stage = platform::DisplayObject::stage();
+  if (!stage || !gradient_) return;
+  double sh = stage->stageHeight();
+  ShellFit fit = computeShellFit(stage->stageWidth(), sh);
+  gradient_->setScale(fit.s);
+  gradient_->setPosition(fit.x0, sh - fit.y0 - gradientData_->height() * fit.s);
 }
 
 void Pellimor::loadDialogueTree(core::ITreeMenuList& treeMenu) {
@@ -207,6 +232,8 @@ void SplashScreen::_finit() {
     addChildAt(image_, 0);
     placeImage();
   }
+  // A window that goes full screen (or changes size) after the start image is up refits it.
+  listenOn(*stage, platform::StageEvent::RESIZE, [this](platform::Event&) { placeImage(); });
   if (env_.loop) {
     // After the first frame that shows the start image.
     renderHook_ = env_.loop->addHook(platform::TickPhase::Render, [this] {

@@ -103,6 +103,8 @@ class Pellimor : public core::BaseSprite, public core::IDialogueTreeHost {
  private:
   void onDeactivate();
   void onActivate();
+  std::shared_ptr<menu::ScrollMenuOptions> makeScroller() const;
+  void placeGradient();
 
   ShellEnvironment env_;
   std::shared_ptr<platform::BitmapData> gradientData_;

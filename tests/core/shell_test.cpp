@@ -81,21 +81,34 @@ TEST(ShellFit, EdgeCaseScreens) {
   EXPECT_EQ(app::computeShellFit(1280, 753).y0, 1);
 }
 
-class ShellOnScreen : public ::testing::TestWithParam<std::pair<int, int>> {};
+class ShellOnScreen : public ::testing::TestWithParam<std::pair<int, int>> {
+ protected:
+  void checkPieces(std::pair<int, int> screen, bool resized);
+};
 
+// Each screen as the start size, and as the size a 1280 x 752 window takes when it goes full screen
+// after start-up: the pieces follow the new fit.
 TEST_P(ShellOnScreen, PiecesSitOnTheFittedDesignArea) {
-  auto [sw, sh] = GetParam();
+  for (bool resized : {false, true}) {
+    SCOPED_TRACE(resized ? "resized" : "at start");
+    checkPieces(GetParam(), resized);
+  }
+}
+
+void ShellOnScreen::checkPieces(std::pair<int, int> screen, bool resized) {
+  auto [sw, sh] = screen;
   ChainLog log;
   ServiceFactories f = fakeFactories(log, Completion::Inside);
   f.controller = [&log] { return std::make_shared<FakeController>(log, false); };  // the menu stays shut
   Registry reg(f);
   // The stage goes first: its teardown still reaches the registry's services.
-  StageRig rig(sw, sh);
+  StageRig rig(resized ? 1280 : sw, resized ? 752 : sh);
   FactoryGuard guard;
   app::ShellEnvironment env = withoutLibraries();
   env.readGameFile = gradientOf(1280, 200);
   auto splash = std::make_shared<app::SplashScreen>(env);
   rig.stage->addChild(splash);
+  if (resized) rig.stage->resize(sw, sh);
   ShellFit fit = app::computeShellFit(sw, sh);
 
   // The start image, fitted.
