@@ -23,7 +23,8 @@ TEST_F(ControlTest, VocabularyMapsEveryElementToItsHandler) {
       {"layerState", "LayerStateControl"}, {"layerTween", "LayerTweenControl"}, {"dialogue", "DialogueControl"},
       {"sound", "SoundControl"},   {"context", "ContextControl"}, {"cursor", "CursorControl"},
       {"inventory", "InventoryControl"}, {"keyboard", "KeyboardControl"}, {"menu", "MenuControl"},
-      {"ui", "UIControl"}};
+      {"ui", "UIControl"}, {"puppet", "PuppetControl"}, {"puppetTween", "PuppetTweenControl"},
+      {"scroll", "ScrollControl"}};
   for (std::string_view name : CommandName::ALL) {
     std::string n(name);
     if (n == "script" || n == "sequence") {

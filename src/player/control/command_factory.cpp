@@ -17,6 +17,7 @@
 #include "player/control/layer_tween_controls.h"
 #include "player/control/logic_controls.h"
 #include "player/control/process.h"
+#include "player/control/puppet_controls.h"
 #include "player/control/sound_control.h"
 #include "player/control/ui_controls.h"
 #include "player/control/unbuilt_control.h"
@@ -86,12 +87,12 @@ Table defaultTable() {
   t[N::METHODOLOGY] = built<MethodControl>("MethodControl");
   t[N::NET] = built<NetControl>("NetControl");
   t[N::PROCESS] = built<ProcessControl>("ProcessControl");
-  t[N::PUPPET] = unbuilt("PuppetControl");
-  t[N::PUPPET_TWEEN] = unbuilt("PuppetTweenControl");
+  t[N::PUPPET] = built<PuppetControl>("PuppetControl");
+  t[N::PUPPET_TWEEN] = built<PuppetTweenControl>("PuppetTweenControl");
   t[N::ROOM] = unbuilt("RoomControl");
   t[N::SCRIPT] = built<ScriptControl>("ScriptControl");
   t[N::SCRIPT_PARSE] = built<ScriptParseControl>("ScriptParseControl");
-  t[N::SCROLL] = unbuilt("ScrollControl");
+  t[N::SCROLL] = built<ScrollControl>("ScrollControl");
   t[N::SKIP] = built<SkipControl>("SkipControl");
   t[N::SOUND] = built<SoundControl>("SoundControl");
   t[N::TREE] = unbuilt("TreeControl");

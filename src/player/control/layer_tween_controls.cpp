@@ -3,6 +3,7 @@
 #include <cmath>
 #include <optional>
 
+#include "player/control/tween_attributes.h"
 #include "player/core/iroom_display.h"
 #include "player/tween/tween_core.h"
 #include "player/tween/tween_player.h"
@@ -13,35 +14,9 @@ namespace vintrel::control {
 
 using utils::splitAt;
 using utils::XmlUtil;
+using namespace tween_attributes;
 
 namespace {
-
-// "x,y": each part's leading integer, none where a part is missing or unreadable.
-std::pair<std::optional<double>, std::optional<double>> readPair(std::string_view text) {
-  std::vector<std::string> parts = splitAt(text, ',');
-  auto part = [&](std::size_t i) -> std::optional<double> {
-    if (i >= parts.size()) return std::nullopt;
-    const double v = utils::readLeadingInt(parts[i]);
-    if (!std::isfinite(v)) return std::nullopt;
-    return v;
-  };
-  return {part(0), part(1)};
-}
-
-// Absent: 0; not a number: 2.
-double readSeconds(pugi::xml_node node) {
-  auto text = XmlUtil::attribute(node, "seconds");
-  if (!text) return 0;
-  const double s = utils::readNumber(*text);
-  return std::isnan(s) ? 2 : s;
-}
-
-bool readWait(pugi::xml_node node) { return XmlUtil::readFlag(node, "waitForComplete", true); }
-
-void applyEase(tween::TweenParams& params, pugi::xml_node node) {
-  if (auto ease = XmlUtil::attribute(node, "ease"))
-    if (tween::EaseFunction f = tween::TweenCore::parseEase(*ease)) params.ease = f;
-}
 
 void setProperty(platform::DisplayObject& object, const std::string& name, double value) {
   if (!std::isfinite(value)) return;

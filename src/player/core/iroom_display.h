@@ -16,7 +16,7 @@
 namespace vintrel::model {
 class RoomLayer;
 }
-namespace vintrel::room {
+namespace vintrel::geom {
 class PuppetTween;
 }
 
@@ -68,11 +68,11 @@ class IRoomLayerDisplay {
   virtual void cacheDisplay() = 0;
 };
 
-class IPuppetDisplay : public IRoomLayerDisplay {
+class IPuppetDisplay : public virtual IRoomLayerDisplay {
  public:
   virtual void callAction(int index = -1, const std::string& itemId = "", bool repeat = false) = 0;
   // Replaces the walker's queue; "puppetTweenComplete" when it is done.
-  virtual void tween(const room::PuppetTween& param) = 0;
+  virtual void tween(const geom::PuppetTween& param) = 0;
   virtual void stopTween() = 0;
   virtual void resumeTween() = 0;
   // Ends the walk at once where it would end; no "puppetTweenComplete".

@@ -4,14 +4,29 @@
 #include <cmath>
 #include <exception>
 
+#include "platform/input_events.h"
+#include "platform/markup.h"
 #include "platform/movie_clip.h"
+#include "platform/stage.h"
 #include "platform/trace.h"
+#include "player/core/action_properties.h"
+#include "player/core/icontext.h"
+#include "player/core/igame_controller.h"
 #include "player/core/igame_model.h"
+#include "player/core/iui_layers.h"
 #include "player/events/model_event.h"
+#include "player/geom/puppet_tween.h"
+#include "player/model/action.h"
 #include "player/model/game_model.h"
+#include "player/model/inventory_item.h"
+#include "player/model/position.h"
 #include "player/model/room.h"
 #include "player/model/room_layer.h"
 #include "player/model/room_layer_state.h"
+#include "player/room/layer_constants.h"
+#include "player/room/room_display.h"
+#include "player/ui/action_selector.h"
+#include "player/ui/ui_timers.h"
 
 namespace vintrel::room {
 
@@ -34,13 +49,71 @@ int invertView(int view) {
     default: return view;
   }
 }
+
+// The class-wide repeat timer of click-action presses and the layer of the last such press.
+ui::SharedOneShot& clickTimer() {
+  static ui::SharedOneShot timer(PuppetLayer::CLICK_REPEAT_MS);
+  return timer;
+}
+std::string& clickId() {
+  static std::string id;
+  return id;
+}
 }  // namespace
+
+// The walker's view of the layer and its room.
+class PuppetLayer::WalkerLink final : public PuppetWalker::Puppet {
+ public:
+  explicit WalkerLink(PuppetLayer& layer) : _layer(layer) {}
+  platform::EventDispatcher& walkerDisplay() override { return _layer; }
+  std::shared_ptr<const void> walkerKeepAlive() override { return _layer.weak_from_this().lock(); }
+  std::string walkerName() const override { return _layer.id(); }
+  geom::Point walkerPosition() const override { return _layer.position(); }
+  void walkerPlace(const geom::Point& point) override { _layer.moveTo(point); }
+  int walkerView() const override { return _layer.turnView(); }
+  double walkerSpeed() const override {
+    std::shared_ptr<model::RoomLayerState> state = _layer._state();
+    return state ? state->tweenRate() : 0;
+  }
+  double walkerRate() const override { return _layer.rateFilterMatrix(); }
+  void walkerRest(int view) override { _layer.setRestState(view); }
+  void walkerMove(int view) override { _layer.setMoveState(view); }
+  void walkerRecord() override { _layer.cacheDisplay(); }
+  void walkerGridSegment(const geom::FilterPole& pole) override { _layer.setGridFilterSegment(pole); }
+  const geom::Grid* walkerGrid() const override {
+    std::shared_ptr<model::Room> room = _room();
+    return room ? room->gridData().get() : nullptr;
+  }
+  std::optional<geom::Point> walkerPositionPoint(const std::string& id) const override {
+    std::shared_ptr<model::Room> room = _room();
+    if (!room || !room->hasPosition(id)) return std::nullopt;
+    std::shared_ptr<model::Position> position = room->getPosition(id);
+    if (!position) return std::nullopt;
+    return position->point();
+  }
+  std::optional<std::pair<geom::Point, int>> walkerLayerTarget(const std::string& id) const override {
+    std::shared_ptr<model::Room> room = _room();
+    if (!room || !room->hasLayer(id)) return std::nullopt;
+    std::shared_ptr<model::RoomLayer> layer = room->getLayer(id);
+    if (!layer || !layer->layerState()) return std::nullopt;
+    return std::make_pair(layer->mapPoint(), static_cast<int>(layer->layerState()->mapTurnTo()));
+  }
+  void walkerScript(const platform::XmlRef& script) override {
+    if (core::IGameController* controller = _layer.gameController()) controller->processXML(script, true);
+  }
+
+ private:
+  std::shared_ptr<model::Room> _room() const { return _layer._model ? _layer._model->parent() : nullptr; }
+  PuppetLayer& _layer;
+};
 
 PuppetLayer::PuppetLayer(std::shared_ptr<model::RoomLayer> model, RoomDisplay* room)
     : RoomLayerDisplay(std::move(model), room),
-      _gridFilter(std::make_shared<geom::Filter>(GRID, geom::FilterAxis::RADIAL)) {}
+      _gridFilter(std::make_shared<geom::Filter>(GRID, geom::FilterAxis::RADIAL)),
+      _walkerLink(std::make_unique<WalkerLink>(*this)),
+      _walker(std::make_unique<PuppetWalker>(*_walkerLink)) {}
 
-PuppetLayer::~PuppetLayer() = default;
+PuppetLayer::~PuppetLayer() { _walker->destroy(); }
 
 std::shared_ptr<model::RoomLayerState> PuppetLayer::_state() const {
   return _model ? _model->layerState() : nullptr;
@@ -256,11 +329,248 @@ void PuppetLayer::setSpeakState(const std::string& frame, int turnView) {
 
 void PuppetLayer::destroy() {
   if (destroyed()) return;
+  _stopHoldTimer();
+  _stageRelease.reset();
+  _walker->destroy();
   RoomLayerDisplay::destroy();
   _scaleFilter.reset();
   _rateFilter.reset();
   _colorFilter.reset();
   _blurFilter.reset();
+}
+
+// ------------------------------------------------------------------ walking
+
+void PuppetLayer::tween(const geom::PuppetTween& param) {
+  if (!destroyed()) _walker->queue(param);
+}
+void PuppetLayer::stopTween() { _walker->stop(); }
+void PuppetLayer::resumeTween() { _walker->resume(); }
+void PuppetLayer::skipTween() { _walker->skip(); }
+void PuppetLayer::clearTween() { _walker->clear(); }
+
+// ------------------------------------------------------------------ actions
+
+utils::ObjectPtr PuppetLayer::actionProps() const {
+  std::shared_ptr<model::RoomLayerState> state = _state();
+  return core::ActionProperties::create(core::ActionProperties::TYPE_PUPPET, id(),
+                                        state ? state->actionProps().node : pugi::xml_node());
+}
+
+void PuppetLayer::setAction(int index) {
+  _actionIndex = _actionFocus ? index : -1;
+  _setContext();
+}
+
+void PuppetLayer::clearAction(bool releaseFocus) {
+  if (releaseFocus) _actionFocus = false;
+  _actionIndex = -1;
+  _setContext();
+}
+
+std::string PuppetLayer::_heldItem() const {
+  core::ICursor* cursor = uiCursor();
+  return cursor && cursor->hasItemTooltip() ? cursor->itemId() : std::string();
+}
+
+void PuppetLayer::_setContext() {
+  core::IContext* context = uiContext();
+  std::shared_ptr<model::RoomLayerState> state = _state();
+  if (!context || !state) return;
+  const std::string noun = _hovering || _actionFocus ? state->title() : std::string();
+  std::string verb;
+  if (_actionIndex >= 0 && ui::ActionSelect::isDynamic())
+    if (std::shared_ptr<model::Action> action = state->actions()->getActionAt(_actionIndex)) verb = action->title();
+  std::string item;
+  const std::string held = _hovering ? _heldItem() : std::string();
+  if (!held.empty())
+    if (std::shared_ptr<model::Action> action = state->itemActions()->getAction(held)) item = action->title();
+  context->setSummary(noun, verb, item);
+}
+
+void PuppetLayer::callAction(int index, const std::string& itemId, bool repeat) {
+  std::shared_ptr<model::RoomLayerState> state = _state();
+  if (!state || destroyed()) return;
+  std::shared_ptr<model::Action> action;
+  if (index >= 0) {
+    std::shared_ptr<model::Action> found = state->actions()->getActionAt(index);
+    if (!found) return;
+    action = found->clone();
+    action->populateDefaultResponse();
+  } else if (!itemId.empty()) {
+    std::shared_ptr<model::Action> found = state->itemActions()->getAction(itemId);
+    if (!found) {
+      auto* game = dynamic_cast<model::GameModel*>(gameModel());
+      if (game && game->hasItem(itemId))
+        if (std::shared_ptr<model::InventoryItem> item = game->getItem(itemId)) found = item->defaultAction();
+    }
+    if (!found) found = model::Action::create();
+    action = found->clone();
+    action->populateDefaultResponse(std::string("item"), true);
+  } else {
+    return;
+  }
+  RoomDisplay* room = parentRoom();
+  const bool hasAvatar = room && room->hasAvatar();
+  const std::string text = platform::toCompactXmlString(action->script().node);
+  if (hasAvatar && text.find("setCacheVar:WalkTo,false") == std::string::npos) {
+    std::shared_ptr<pugi::xml_document> walk = geom::PuppetTween::getLayerXML(
+        id(), LayerInstanceName::AVATAR, geom::PuppetTween::MOVE, true, false);
+    action->setWalkTo(platform::documentElement(walk), repeat);
+  }
+  std::shared_ptr<platform::EventDispatcher> keep = weak_from_this().lock();
+  if (core::IGameController* controller = gameController()) controller->process(action);
+  if (core::IContext* context = uiContext()) context->execute();
+}
+
+void PuppetLayer::_runAction() {
+  if (_actionFocus && _actionIndex > -1) {
+    const int index = _actionIndex;
+    _actionIndex = -1;
+    callAction(index);
+  }
+  _actionFocus = false;
+}
+
+void PuppetLayer::_walkHere() {
+  RoomDisplay* room = parentRoom();
+  if (!room || !room->hasAvatar()) return;
+  core::IGameController* controller = gameController();
+  if (!controller) return;
+  auto doc = std::make_shared<pugi::xml_document>();
+  pugi::xml_node script = doc->append_child("script");
+  geom::PuppetTween::appendXML(script, std::string(geom::PuppetTween::LAYER_TARGET) + ":" + id(),
+                               LayerInstanceName::AVATAR, geom::PuppetTween::MOVE, true, false);
+  controller->processXML(platform::documentElement(doc), false);
+}
+
+// ------------------------------------------------------------------ pointer
+
+void PuppetLayer::_attach() {
+  RoomLayerDisplay::_attach();
+  platform::ListenerOptions owned;
+  owned.owner = weak_from_this();
+  owned.hasOwner = true;
+  _listeners += subscribe(
+      platform::MouseEvent::MOUSE_UP,
+      [this](platform::Event& e) {
+        if (!destroyed()) _onDrop(e);
+      },
+      owned);
+}
+
+void PuppetLayer::_onOver(platform::Event&) {
+  std::shared_ptr<model::RoomLayerState> state = _state();
+  if (!state || destroyed()) return;
+  _hovering = true;
+  if (core::ICursor* cursor = uiCursor()) cursor->setTooltip(state->hoverCursor());
+  if (!(state->clickAction() == 0 && !_heldItem().empty())) _setContext();
+  if (!state->hoverState().empty()) setImageFrame(state->hoverState());
+}
+
+void PuppetLayer::_onOut(platform::Event&) {
+  std::shared_ptr<model::RoomLayerState> state = _state();
+  if (destroyed()) return;
+  if (_timerEnabled) _stopHoldTimer();
+  _hovering = false;
+  if (core::ICursor* cursor = uiCursor()) cursor->setHover(false);
+  _setContext();
+  if (state && !state->hoverState().empty()) setImageFrame(state->frameLabel());
+}
+
+void PuppetLayer::_onPress(platform::Event& e) {
+  e.stopImmediatePropagation();
+  std::shared_ptr<model::RoomLayerState> state = _state();
+  if (!state || destroyed()) return;
+  _pressedHere = true;
+  const int click = state->clickAction();
+  if (click >= 0 && click < state->actions()->numActions()) {
+    platform::Timer* timer = clickTimer().get();
+    const bool repeat = timer && timer->running() && clickId() == id();
+    if (timer) {
+      timer->reset();
+      timer->start();
+    }
+    clickId() = id();
+    callAction(click, "", repeat);
+    return;
+  }
+  const std::string held = _heldItem();
+  if (!held.empty()) {
+    callAction(-1, held);
+    return;
+  }
+  if (ui::ActionSelect::isDynamic()) {
+    // The release listener first: at the release it must run before the verb disc's own.
+    if (platform::Stage* st = stage()) {
+      platform::ListenerOptions owned;
+      owned.owner = weak_from_this();
+      owned.hasOwner = true;
+      _stageRelease = st->subscribe(
+          platform::MouseEvent::MOUSE_UP,
+          [this](platform::Event&) {
+            if (!destroyed()) _onStageRelease();
+          },
+          owned);
+    }
+    if (platform::Timer* hold = ui::ActionSelect::dynamicTimer()) {
+      platform::ListenerOptions owned;
+      owned.owner = weak_from_this();
+      owned.hasOwner = true;
+      _holdListener = hold->subscribe(
+          platform::TimerEvent::TIMER_COMPLETE,
+          [this](platform::Event&) {
+            if (!destroyed()) _onHoldComplete();
+          },
+          owned);
+      _timerEnabled = true;
+      hold->reset();
+      hold->start();
+    }
+    return;
+  }
+  core::IActionSelector* selector = uiActionSelector();
+  if (selector && selector->staticActionIndex() >= 0) {
+    _actionFocus = true;
+    selector->activate(this);
+    _runAction();
+    clearAction(true);
+    return;
+  }
+  _walkHere();
+}
+
+void PuppetLayer::_stopHoldTimer() {
+  if (!_timerEnabled) return;
+  _timerEnabled = false;
+  _holdListener.reset();
+  if (platform::Timer* hold = ui::ActionSelect::dynamicTimer()) hold->reset();
+}
+
+void PuppetLayer::_onHoldComplete() {
+  if (!_timerEnabled) return;
+  _timerEnabled = false;
+  _holdListener.reset();
+  _actionFocus = true;
+  if (core::IActionSelector* selector = uiActionSelector()) selector->activate(this);
+  _setContext();
+}
+
+void PuppetLayer::_onStageRelease() {
+  _stageRelease.reset();
+  _pressedHere = false;
+  std::shared_ptr<platform::EventDispatcher> keep = weak_from_this().lock();
+  if (_actionFocus) _runAction();
+  else if (_hovering) _walkHere();
+  if (!destroyed()) _stopHoldTimer();
+}
+
+void PuppetLayer::_onDrop(platform::Event&) {
+  const bool pressedHere = _pressedHere;
+  _pressedHere = false;
+  if (pressedHere) return;
+  const std::string held = _heldItem();
+  if (!held.empty()) callAction(-1, held);
 }
 
 AvatarLayer::AvatarLayer(std::shared_ptr<model::RoomLayer> model, RoomDisplay* room)

@@ -11,13 +11,24 @@
 // Removing a filter resets its quantity once (scale 1, identity colour, no blur); values that
 // are not finite count as the cleared ones.
 //
+// A press stops at the layer (capture listeners still see it first) and takes the first road
+// that applies: the state's click action (a second press on the same layer within 300 ms is a
+// repeat, which turns an exit into a quick exit), the held item, the verb disc after a hold of
+// 400 ms (the layer's release listener on the stage is added at the press, so at the release it
+// runs the chosen verb before the disc closes), or the verb bar's verb; a short tap walks the
+// avatar to the layer. Actions run as a new trunk process with the avatar's walk put in front.
+// Walks and turns are the walker's.
+//
 // The avatar layer is the puppet of the player's character: on redraw it takes the game's
 // current actor's look when that actor changed, and it redraws when the actor changes.
 #include <memory>
 #include <string>
 
 #include "platform/geometry.h"
+#include "player/core/iaction_selectable.h"
+#include "player/core/iroom_display.h"
 #include "player/geom/filter.h"
+#include "player/room/puppet_walker.h"
 #include "player/room/room_layer_display.h"
 
 namespace vintrel::model {
@@ -26,9 +37,10 @@ class Actor;
 
 namespace vintrel::room {
 
-class PuppetLayer : public RoomLayerDisplay {
+class PuppetLayer : public RoomLayerDisplay, public core::IPuppetDisplay, public core::IActionSelectable {
  public:
   static constexpr const char* GRID = "_grid";
+  static constexpr double CLICK_REPEAT_MS = 300;
 
   PuppetLayer(std::shared_ptr<model::RoomLayer> model, RoomDisplay* room);
   ~PuppetLayer() override;
@@ -53,14 +65,46 @@ class PuppetLayer : public RoomLayerDisplay {
   // A position change restacks a floating layer and re-applies the filters; it never scrolls.
   using RoomLayerDisplay::setPosition;
   void setPosition(const platform::Point& point) override;
-  void moveTo(const platform::Point& point) { setPosition(point); }
 
   void setImageFrame(const std::string& frameLabel, int turnView = -1) override;
-  void setRestState(int turnView = -1);
-  void setMoveState(int turnView = -1);
-  void setSpeakState(const std::string& frame = "", int turnView = -1);
+
+  // --- IPuppetDisplay
+  void callAction(int index = -1, const std::string& itemId = "", bool repeat = false) override;
+  void tween(const geom::PuppetTween& param) override;
+  void stopTween() override;
+  void resumeTween() override;
+  void skipTween() override;
+  void clearTween() override;
+  void moveTo(const platform::Point& point) override { setPosition(point); }
+  void setRestState(int turnView = -1) override;
+  void setMoveState(int turnView = -1) override;
+  void setSpeakState(const std::string& frame = "", int turnView = -1) override;
+
+  // --- IActionSelectable
+  utils::ObjectPtr actionProps() const override;
+  void setAction(int index) override;
+  void clearAction(bool releaseFocus = false) override;
+
+  PuppetWalker& walker() { return *_walker; }
+  bool hovering() const { return _hovering; }
+  bool actionFocus() const { return _actionFocus; }
+  int actionIndex() const { return _actionIndex; }
 
  protected:
+  friend class RoomLayerDisplay;
+  void _attach() override;
+  void _onPress(platform::Event& e) override;
+  void _onOver(platform::Event& e) override;
+  void _onOut(platform::Event& e) override;
+  void _onDrop(platform::Event& e);
+  void _onStageRelease();
+  void _onHoldComplete();
+  void _stopHoldTimer();
+  void _runAction();
+  void _walkHere();
+  void _setContext();
+  std::string _heldItem() const;
+
   void _registerGrid();
   void _takeFilters(const model::RoomLayerState& state);
   std::shared_ptr<geom::Filter> _filterFor(const std::string& id);
@@ -77,6 +121,20 @@ class PuppetLayer : public RoomLayerDisplay {
   bool _hasScale = false;
   bool _hasColor = false;
   bool _hasBlur = false;
+
+  bool _hovering = false;
+  bool _timerEnabled = false;
+  bool _actionFocus = false;
+  int _actionIndex = -1;
+  // A press on this layer came before the coming release (a drop then starts nothing more).
+  bool _pressedHere = false;
+  platform::Subscription _holdListener;
+  platform::Subscription _stageRelease;
+
+ private:
+  class WalkerLink;
+  std::unique_ptr<WalkerLink> _walkerLink;
+  std::unique_ptr<PuppetWalker> _walker;
 };
 
 class AvatarLayer : public PuppetLayer {

@@ -31,7 +31,7 @@ class RoomLayerState;
 
 namespace vintrel::room {
 
-class RoomLayerDisplay : public RoomObject, public core::IRoomLayerDisplay {
+class RoomLayerDisplay : public RoomObject, public virtual core::IRoomLayerDisplay {
  public:
   RoomLayerDisplay(std::shared_ptr<model::RoomLayer> model, RoomDisplay* room);
   ~RoomLayerDisplay() override;
