@@ -7,11 +7,15 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/display.h"
 #include "platform/trace.h"
 #include "player/geom/grid.h"
+#include "player/geom/puppet_tween.h"
+#include "player/room/puppet_walker.h"
 
 using vintrel::geom::Box;
 using vintrel::geom::Grid;
@@ -131,6 +135,58 @@ void BM_PathSearch(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_PathSearch);
+
+// A puppet that only stands where the walker puts it, on the benchmark's grid.
+class BenchPuppet final : public vintrel::room::PuppetWalker::Puppet {
+ public:
+  explicit BenchPuppet(const Grid* grid) : grid_(grid), display_(vintrel::platform::Sprite::create()) {}
+  vintrel::platform::EventDispatcher& walkerDisplay() override { return *display_; }
+  std::shared_ptr<const void> walkerKeepAlive() override { return display_; }
+  std::string walkerName() const override { return "bench"; }
+  Point walkerPosition() const override { return pos; }
+  void walkerPlace(const Point& p) override { pos = p; }
+  int walkerView() const override { return view; }
+  double walkerSpeed() const override { return 12; }
+  double walkerRate() const override { return 1; }
+  void walkerRest(int v) override { view = v > -1 ? v : view; }
+  void walkerMove(int v) override { view = v > -1 ? v : view; }
+  void walkerRecord() override {}
+  void walkerGridSegment(const vintrel::geom::FilterPole&) override {}
+  const Grid* walkerGrid() const override { return grid_; }
+  std::optional<Point> walkerPositionPoint(const std::string&) const override { return std::nullopt; }
+  std::optional<std::pair<Point, int>> walkerLayerTarget(const std::string&) const override { return std::nullopt; }
+  void walkerScript(const vintrel::platform::XmlRef&) override {}
+
+  Point pos;
+  int view = 5;
+
+ private:
+  const Grid* grid_;
+  std::shared_ptr<vintrel::platform::Sprite> display_;
+};
+
+// The walker's queue() of a grid walk (path search, steps, the first step started) over the
+// pairs of BM_PathSearch; its baseline is BM_PathSearch.
+void BM_WalkQueue(benchmark::State& state) {
+  vintrel::platform::TraceCapture quiet;
+  const auto grid = roomGrid();
+  const auto list = queries();
+  BenchPuppet puppet(grid.get());
+  vintrel::room::PuppetWalker walker(puppet);
+  std::size_t next = 0;
+  std::size_t steps = 0;
+  for (auto _ : state) {
+    const Query& q = list[next];
+    next = (next + 1) % list.size();
+    puppet.pos = q.start;
+    vintrel::geom::PuppetTween walk(vintrel::geom::PuppetTween::MOVE, q.goal, std::nullopt, std::nullopt, true,
+                                    q.confine);
+    walker.queue(walk);
+    steps += walker.queuedSteps();
+  }
+  state.counters["steps"] = static_cast<double>(steps) / static_cast<double>(std::max<std::int64_t>(1, state.iterations()));
+}
+BENCHMARK(BM_WalkQueue);
 
 void BM_GridCopy(benchmark::State& state) {
   const auto grid = roomGrid();

@@ -12,6 +12,8 @@
 #include "media/media_fixtures.h"
 #include "platform/files.h"
 #include "platform/markup.h"
+#include "platform/movie_clip.h"
+#include "platform/stage.h"
 #include "platform/text_field.h"
 #include "platform/trace.h"
 #include "player/events/library_event.h"
@@ -136,6 +138,28 @@ TEST_F(GeneratedLibraries, CharacterClipsFollowThePuppetFrames) {
   EXPECT_NE(lib->getClipByAddress("lib/ObjetosEp1.alb:LlaveSacristia"), nullptr);
   EXPECT_GE(lib->getClipContents("lib/ObjetosEp1.alb")->size(), 110u);
   EXPECT_NE(lib->getClipByAddress("lib/UILayer.alb:InventBut"), nullptr);
+}
+
+TEST_F(GeneratedLibraries, APuppetLabelHoldsItsCycleAsANestedLoopingClip) {
+  auto clip = std::dynamic_pointer_cast<platform::MovieClip>(lib->getClipByAddress("lib/corbisk.alb:Corbisk"));
+  ASSERT_TRUE(clip);
+  auto stage = std::make_shared<platform::Stage>(1280, 752);
+  stage->addChild(clip);
+  // The puppet layer stops its image on the label; the walk goes on inside it.
+  clip->gotoAndStop("move3");
+  const int host = clip->currentFrame();
+  std::shared_ptr<platform::MovieClip> cycle;
+  for (int i = 0; i < clip->numChildren() && !cycle; ++i)
+    if (auto c = std::dynamic_pointer_cast<platform::MovieClip>(clip->getChildAt(i)); c && c->totalFrames() == 8) cycle = c;
+  ASSERT_TRUE(cycle);
+  std::vector<int> frames;
+  for (int i = 0; i < 9; ++i) {
+    platform::MovieClip::advanceAll(*stage);
+    frames.push_back(cycle->currentFrame());
+  }
+  EXPECT_EQ(clip->currentFrame(), host);
+  EXPECT_EQ(frames, (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8, 1}));
+  stage->removeChild(clip.get());
 }
 
 TEST_F(GeneratedLibraries, TunesAndEffectsPlayByAddress) {

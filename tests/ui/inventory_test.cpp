@@ -226,3 +226,53 @@ TEST(Inventory, WithDynamicItemLeavingKeepsItOpenUnlessAnItemIsDragged) {
 
 }  // namespace
 }  // namespace vintrel::ui::testing
+
+namespace vintrel::ui::testing {
+namespace {
+
+TEST(Inventory, WithDynamicDisplayAPressInTheRoomHidesItAndOneOnTheBarDoesNot) {
+  PointerRig r("<invenMode>dynamic</invenMode>");
+  r.run(R"(<script><game room="Sala:Centro"/></script>)");
+  r.frames(5);
+  ASSERT_NE(r.rig().registry().room(), nullptr);
+  Inventory& inv = r.inventory();
+  inv.show(false);
+  const platform::Point rope = r.slotCentre(0);
+  r.press(rope.x, rope.y);
+  r.release(rope.x, rope.y);
+  r.cursor().clearItem();
+  EXPECT_TRUE(inv.active());
+  r.press(900, 200);  // the floor
+  EXPECT_FALSE(inv.active());
+  r.release(900, 200);
+  // Without dynamic display the watch is gone.
+  r.run(R"(<script><inventory dynamicDisplay="0"/></script>)");
+  r.click(900, 200);
+  EXPECT_TRUE(inv.active());
+}
+
+}  // namespace
+}  // namespace vintrel::ui::testing
+
+namespace vintrel::ui::testing {
+namespace {
+
+TEST(Inventory, WithDiaOverItemTheLinesStandAboveTheSlot) {
+  PointerRig r;
+  r.run(R"(<script><game actor="Otro"/></script>)");  // "glowInv" has diaOverItem
+  r.cursor().loadItem("caja");
+  const platform::Point rope = r.slotCentre(0);
+  r.press(rope.x, rope.y);
+  r.frames(20);
+  auto* subtitle = dynamic_cast<Subtitle*>(r.rig().registry().subtitle());
+  ASSERT_NE(subtitle, nullptr);
+  ASSERT_EQ(subtitle->text()->text(), "That does not go there.");
+  auto* root = dynamic_cast<platform::DisplayObject*>(r.rig().registry().display());
+  const platform::Rect slot = r.inventory().slots()[0]->getBounds(root);
+  const platform::Rect line = subtitle->text()->getBounds(root);
+  EXPECT_NEAR(line.x + line.width / 2, slot.x + slot.width / 2, 1);
+  EXPECT_NEAR(line.y + line.height, slot.y - 10, 1);
+}
+
+}  // namespace
+}  // namespace vintrel::ui::testing

@@ -286,20 +286,34 @@ void puppetArt(const ArtJob& job) {
     for (; i < j; ++i) {
       const Span& sp = job.spans[i];
       const int spanLast = sp.first + sp.count - 1;
-      if (sp.label.rfind("move", 0) == 0 && sp.count > 1) {
-        for (int k = 0; k < sp.count; ++k) {
-          auto s = pugi::xml_node(job.clip).append_child("symbol");
-          s.append_attribute("frame") = sp.first + k;
-          s.append_attribute("class") = step(k, sp.count).c_str();
+      // The label's cycle: its own frame, or a nested clip that loops through the cycle.
+      pugi::xml_node cycleClip = job.clip;
+      int at = sp.first;
+      if (sp.cycle > 1) {
+        const std::string name = job.cls + "_" + sp.label;
+        cycleClip = job.part(name);
+        cycleClip.append_attribute("frames") = sp.cycle;
+        auto s = pugi::xml_node(job.clip).append_child("symbol");
+        s.append_attribute("frame") = sp.first;
+        s.append_attribute("to") = spanLast;
+        s.append_attribute("class") = name.c_str();
+        at = 1;
+      }
+      const int n = sp.cycle;
+      if (sp.label.rfind("move", 0) == 0 && n > 1) {
+        for (int k = 0; k < n; ++k) {
+          auto s = cycleClip.append_child("symbol");
+          s.append_attribute("frame") = at + k;
+          s.append_attribute("class") = step(k, n).c_str();
         }
       } else {
-        Draw d(job.clip, sp.first, spanLast);
+        Draw d(cycleClip, at, at + n - 1);
         legs(d, 0);
       }
       // Speaking opens the mouth every other frame.
       if (sp.label.rfind("speak", 0) == 0 && view != 1)
-        for (int k = 0; k < sp.count; k += 2)
-          Draw(job.clip, sp.first + k, sp.first + k).fill(0x802020).ellipse(fx - r * 0.25, headY + r * 0.3, r * 0.5, r * 0.38).end();
+        for (int k = 0; k < n; k += 2)
+          Draw(cycleClip, at + k, at + k).fill(0x802020).ellipse(fx - r * 0.25, headY + r * 0.3, r * 0.5, r * 0.38).end();
       label(job.clip, sp.first, spanLast, sp.label, -w, -h - nameSize * 1.7, w * 2, nameSize * 0.85, 0xFFE08A, false);
     }
   }

@@ -18,6 +18,9 @@ struct Span {
   int first = 1, count = 1;
   int view = 0;  // puppet view 1..8, 0 for none
   bool loop = false;
+  // A puppet label's span holds its cycle of this many frames as a nested clip that loops: the
+  // puppet layer stops its image on the label.
+  int cycle = 1;
 };
 
 // The kind a symbol gets when its catalogue entry names none: "background" for names beginning

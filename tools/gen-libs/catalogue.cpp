@@ -276,7 +276,7 @@ void Generator::clip(pugi::xml_node lib, pugi::xml_node e, const std::string& cl
       states.emplace_back(name, n);
     }
     for (int v : views)
-      for (const auto& [name, n] : states) spans.push_back({name + std::to_string(v), next(), n, v, n > 1});
+      for (const auto& [name, n] : states) spans.push_back({name + std::to_string(v), next(), n, v, false, n});
   }
   std::string labels = e.attribute("labels").value();
   if (art == "item" && labels.empty()) labels = kItemLabels;

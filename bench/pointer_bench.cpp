@@ -1,0 +1,214 @@
+// The pointer over a room through the real player: the display root with every interface layer
+// over a room of 40 layers in the real room display (a background, the avatar and 38 puppet hot
+// spots with the item pictures of the bundled game), the inventory open on 8 filled slots.
+//
+// BM_PointerFrame/move moves the pointer 5 pixels inside one hot spot and renders the frame.
+// Its baseline BM_PointerFrame/full makes the same move and renders the same stage fully redrawn.
+// BM_HoverChange moves the pointer from one hot spot to the next (out of one, over the other: the
+// pointer frame and the context line change) and renders the frame; its baseline is
+// BM_PointerFrame/full.
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include "app/shell.h"
+#include "menu/game_menu.h"
+#include "platform/markup.h"
+#include "platform/render.h"
+#include "platform/runtime.h"
+#include "platform/stage.h"
+#include "platform/trace.h"
+#include "player/control/game_controller.h"
+#include "player/core/least/least_services.h"
+#include "player/display/game_display.h"
+#include "player/model/xml_loader.h"
+#include "player/registry.h"
+#include "player/room/room_display.h"
+#include "player/tween/tween_engine.h"
+#include "player/vintrel_player.h"
+#include "bench_save_state.h"
+
+namespace fs = std::filesystem;
+using namespace vintrel;
+
+namespace {
+
+const char* const kPictures[] = {"Cupido", "Hacha", "Jabon", "Pluma", "Rata", "Sacacorchos", "Tablas", "Vaso",
+                                 "Vaso2", "Vaso3", "Zanahoria", "Llave", "TapaBarrica", "NotaDesahucio", "Ranita",
+                                 "Cuchillo", "ColaPescado", "Escupidera", "Bocado", "Langosta"};
+constexpr int kPictureCount = sizeof(kPictures) / sizeof(kPictures[0]);
+constexpr int kHotSpots = 38;
+
+// Hot spot n: its picture's top left corner.
+int spotX(int n) { return 40 + (n % 10) * 120; }
+int spotY(int n) { return 120 + (n / 10) * 110; }
+
+std::string globalFile() {
+  std::ostringstream o;
+  o << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+       "<global id=\"bench-pointer\" stageWidth=\"1280\" stageHeight=\"752\" langOptions=\"en\" "
+       "coreLibs=\"lib/ObjetosEp1.alb,lib/corbisk.alb\">"
+       "<config actor=\"Corbisk\" room=\"Puntero:centro\" language=\"en\" voices=\"0\"/>"
+       "<verbDialect><en>#verb #noun</en></verbDialect><itemDialect><en>Use #item with #noun</en></itemDialect>"
+       "<actors><actor id=\"Corbisk\" asset=\"lib/corbisk.alb:Corbisk\" inventory=\"inv\" response=\"main\">Corbisk</actor>"
+       "</actors><items>";
+  std::string contents;
+  for (int i = 0; i < 8; ++i) {
+    o << "<item id=\"obj" << i << "\" asset=\"lib/ObjetosEp1.alb:" << kPictures[i] << "\"><title><en>thing " << i
+      << "</en></title></item>";
+    contents += (i ? "," : "") + std::string("obj") + std::to_string(i);
+  }
+  o << "</items><inventories><inventory id=\"inv\" hoverStyle=\"glow\" hoverColor=\"0xFFFFFF\" items=\"" << contents
+    << "\"/></inventories><responses><response id=\"main\"/></responses>"
+       "<scripts><script id=\"_onStartUp\"><game actor=\"Corbisk\"/></script></scripts></global>\n";
+  return o.str();
+}
+
+std::string roomFile() {
+  std::ostringstream o;
+  o << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<room coreLibs=\"lib/AltoTorre.alb\" sound1=\"_null\" sound2=\"_null\">"
+       "<positions><position id=\"centro\" x=\"640\" y=\"600\" turn=\"5\"/></positions>"
+       "<scripts><script id=\"_enter\"><curtain blackout=\"0\" seconds=\"0\"/></script></scripts><layers>"
+       "<layer id=\"_bg\" type=\"background\" asset=\"lib/AltoTorre.alb:FondoAltoTorre\" depth=\"0\"><states>"
+       "<state id=\"base\" hitW=\"1280\" hitH=\"752\"><title><en>the tower</en></title><actions/><items/><vars/></state>"
+       "</states></layer>"
+       "<layer id=\"_avatar\" type=\"avatar\" depth=\"1\"><states><state id=\"base\" x=\"640\" y=\"600\" mouse=\"0\">"
+       "<title/><actions/><items/><vars/></state></states></layer>";
+  for (int n = 0; n < kHotSpots; ++n) {
+    o << "<layer id=\"cosa" << n << "\" type=\"puppet\" asset=\"lib/ObjetosEp1.alb:" << kPictures[n % kPictureCount]
+      << "\" depth=\"" << n + 2 << "\"><states><state id=\"base\" x=\"" << spotX(n) << "\" y=\"" << spotY(n)
+      << "\" frame=\"normal\" hitW=\"90\" hitH=\"90\" onclick=\"-1\"><title><en>thing " << n
+      << "</en></title><actions>";
+    for (int v = 0; v < 3; ++v)
+      o << "<action id=\"act" << v << "\"><title><en>verb " << v << "</en></title><script><params walkTo=\"none\"/>"
+        << "<cache field=\"Hecho\" value=\"" << n << "\"/></script></action>";
+    o << "</actions><items/><vars/></state></states></layer>";
+  }
+  o << "</layers></room>\n";
+  return o.str();
+}
+
+// The player on the pointer game with its room shown and the curtain lifted; null parts when it
+// did not come up.
+struct PointerPlayer {
+  benchsave::BenchFolder saves;
+  fs::path gameDir = saves.path() / "game";
+  std::unique_ptr<platform::Runtime> runtime;
+  std::unique_ptr<tween::TweenEngine> tweens;
+  std::unique_ptr<Registry> registry;
+  std::shared_ptr<app::VintrelPlayerApp> player;
+  std::string error;
+
+  PointerPlayer() {
+    platform::Trace::setLevel(platform::TraceLevel::Error);
+    fs::create_directories(gameDir / "xml");
+    fs::create_directories(gameDir / "lib");
+    std::ofstream(gameDir / "xml" / "global.xml", std::ios::binary) << globalFile();
+    std::ofstream(gameDir / "xml" / "Puntero.xml", std::ios::binary) << roomFile();
+    std::ofstream(gameDir / "xml" / "system.xml", std::ios::binary)
+        << "<system><invenMode>static</invenMode><actionMode>dynamic</actionMode></system>";
+    for (const char* file : {"lib/ui.alb", "lib/menu.alb", "lib/ObjetosEp1.alb", "lib/AltoTorre.alb", "lib/corbisk.alb"}) {
+      std::error_code ec;
+      fs::copy_file(fs::path(VINTREL_GAME_DIR) / file, gameDir / file, ec);
+      if (ec) error = std::string("the bundled game's ") + file + " is missing";
+    }
+    model::XMLLoader::resetDefaults();
+    platform::RuntimeConfig config;
+    config.headless = true;
+    config.gameDir = gameDir;
+    config.saveDir = saves.path() / "records";
+    fs::create_directories(config.saveDir);
+    runtime = std::make_unique<platform::Runtime>(config);
+    tweens = std::make_unique<tween::TweenEngine>(runtime->loop());
+    tweens->makeCurrent();
+    ServiceFactories f = ServiceFactories::defaults();
+    f.sound = [] { return std::make_shared<core::LeastGameSound>(); };
+    f.debug = [] { return std::make_shared<core::LeastGameDebugger>(); };
+    registry = std::make_unique<Registry>(f);
+    app::ShellEnvironment env;
+    env.gameFolder = &runtime->gameFolder();
+    env.saveFolder = config.saveDir;
+    player = std::make_shared<app::VintrelPlayerApp>(env);
+    runtime->stage().addChild(player);
+    for (int i = 0; i < 40 && player->startupState() != VintrelPlayer::StartupState::Running; ++i) runtime->step();
+    if (player->startupState() != VintrelPlayer::StartupState::Running) {
+      error = "the player did not start";
+      return;
+    }
+    if (auto* menu = registry->gameMenu()) menu->hide(false);
+    controller().processXML(platform::parseMarkupRoot("<script><game room=\"Puntero:centro\"/></script>"), false);
+    for (int i = 0; i < 80 && !roomShown(); ++i) runtime->step();
+    // The curtain lifts and the pointer fades in.
+    for (int i = 0; i < 60; ++i) runtime->step();
+    if (!roomShown()) error = "the room was not shown";
+  }
+  ~PointerPlayer() {
+    runtime->stage().removeChildren();
+    player.reset();
+    registry.reset();
+    tweens.reset();
+    runtime.reset();
+    model::XMLLoader::resetDefaults();
+  }
+  bool roomShown() const {
+    auto* room = dynamic_cast<room::RoomDisplay*>(registry->room());
+    return room && room->loaded();
+  }
+  control::GameController& controller() { return *static_cast<control::GameController*>(registry->controller()); }
+  platform::Stage& stage() { return runtime->stage(); }
+  platform::Renderer& renderer() { return runtime->renderer(); }
+  // Inside hot spot n, 5 pixels to the right on odd steps.
+  void pointAt(int n, int step) { stage().pointerMove(spotX(n) + 30 + (step & 1) * 5, spotY(n) + 40); }
+};
+
+PointerPlayer& thePlayer() {
+  static PointerPlayer p;
+  return p;
+}
+
+void pointerFrame(benchmark::State& state, bool full) {
+  PointerPlayer& p = thePlayer();
+  if (!p.error.empty()) {
+    state.SkipWithError(p.error.c_str());
+    return;
+  }
+  p.pointAt(0, 0);
+  p.renderer().render(p.stage());
+  int step = 0;
+  for (auto _ : state) {
+    p.pointAt(0, ++step);
+    if (full) p.renderer().invalidateAll();
+    p.renderer().render(p.stage());
+  }
+}
+
+void hoverChange(benchmark::State& state) {
+  PointerPlayer& p = thePlayer();
+  if (!p.error.empty()) {
+    state.SkipWithError(p.error.c_str());
+    return;
+  }
+  p.pointAt(0, 0);
+  p.renderer().render(p.stage());
+  int step = 0;
+  for (auto _ : state) {
+    ++step;
+    p.pointAt(step & 1, 0);
+    p.renderer().render(p.stage());
+  }
+}
+
+const bool kRegistered = [] {
+  benchmark::RegisterBenchmark("BM_PointerFrame/move", [](benchmark::State& s) { pointerFrame(s, false); })
+      ->Unit(benchmark::kMicrosecond);
+  benchmark::RegisterBenchmark("BM_PointerFrame/full", [](benchmark::State& s) { pointerFrame(s, true); })
+      ->Unit(benchmark::kMicrosecond);
+  benchmark::RegisterBenchmark("BM_HoverChange", hoverChange)->Unit(benchmark::kMicrosecond);
+  return true;
+}();
+
+}  // namespace
