@@ -147,6 +147,9 @@ class DisplayObject : public EventDispatcher {
   // --- rendering
   // Paints own content (not children) into cr, which is already in own space with clip applied.
   virtual void paintContent(cairo_t* cr, const PaintContext& ctx) const {}
+  // The vector drawing that is all of the object's own content (sprites and shapes, and their
+  // subclasses; one that paints more must return null), which the renderer then draws itself.
+  virtual const Graphics* vectorContent() const { return nullptr; }
   // Marks own content changed (redraw and drop caches); transforms and appearance call it.
   void invalidate();
   // Bumped whenever this object or anything below it changes.
@@ -244,6 +247,7 @@ class Sprite : public DisplayObjectContainer {
   Rect contentBounds() const override { return graphics_.bounds(); }
   bool hitTestContent(Point local, bool shapeFlag) const override;
   void paintContent(cairo_t* cr, const PaintContext& ctx) const override;
+  const Graphics* vectorContent() const override { return &graphics_; }
 
  private:
   Graphics graphics_;
@@ -263,6 +267,7 @@ class Shape : public DisplayObject {
   Rect contentBounds() const override { return graphics_.bounds(); }
   bool hitTestContent(Point local, bool shapeFlag) const override;
   void paintContent(cairo_t* cr, const PaintContext& ctx) const override;
+  const Graphics* vectorContent() const override { return &graphics_; }
 
  private:
   Graphics graphics_;

@@ -493,19 +493,35 @@ Kind kindOf(const DisplayObject& obj) {
   const std::type_info& t = typeid(obj);
   if (t == typeid(Bitmap)) return Kind::Bitmap;
   // These draw their Graphics and nothing else, so the colour transform can go into the colours.
-  if (t == typeid(Shape) || t == typeid(Sprite) || t == typeid(MovieClip)) return Kind::Vector;
+  if (obj.vectorContent()) return Kind::Vector;
   return Kind::Other;
 }
 
-const Graphics* graphicsOf(const DisplayObject& obj) {
-  if (const auto* s = dynamic_cast<const Sprite*>(&obj)) return &s->graphics();
-  if (const auto* s = dynamic_cast<const Shape*>(&obj)) return &s->graphics();
-  return nullptr;
-}
+const Graphics* graphicsOf(const DisplayObject& obj) { return obj.vectorContent(); }
+
+// What the last frame knew of an object on the stage: where its subtree drew and the state that
+// decides its pixels.
+struct ObjectTrack {
+  std::weak_ptr<const EventDispatcher> self;  // tells a record from one left at a reused address
+  std::uint64_t subtree = 0, content = 0, maskVersion = 0;
+  Matrix device, maskMatrix;
+  double alpha = 1;
+  bool visible = true, masking = false;
+  const DisplayObject* mask = nullptr;
+  IRect bounds;                            // device pixels the subtree may draw
+  std::vector<const DisplayObject*> kids;  // children in order
+};
+using TrackMap = std::unordered_map<const DisplayObject*, ObjectTrack>;
 
 class Painter {
  public:
   Painter(int quality, RenderStats& stats, long frameArea) : quality_(quality), stats_(stats), frameArea_(frameArea) {}
+
+  // Objects drawn straight into the frame whose recorded area misses `area` are passed over.
+  void cullTo(const TrackMap* tracks, IRect area) {
+    tracks_ = tracks;
+    cull_ = area;
+  }
 
   void drawChildren(cairo_t* cr, const DisplayObject& obj, const ColorTransform& ct) {
     if (!obj.isContainer()) return;
@@ -518,6 +534,10 @@ class Painter {
   void drawObject(cairo_t* cr, const DisplayObject& obj, const ColorTransform& inherited, bool asMask = false) {
     if ((!obj.visible() && !asMask) || obj.hasDegenerateScale()) return;
     if (obj.maskOwner() && !asMask) return;
+    if (tracks_ && nested_ == 0) {
+      auto it = tracks_->find(&obj);
+      if (it != tracks_->end() && it->second.bounds.intersect(cull_).empty()) return;
+    }
     Matrix local = obj.localMatrix();
     Matrix device = local.then(ctm(cr));
     if (!usable(device)) return;
@@ -570,7 +590,9 @@ class Painter {
     if (usable(p)) {
       cairo_set_matrix(c, &cm);
       ++maskDepth_;
+      ++nested_;
       drawObject(c, *mask, ColorTransform{}, true);
+      --nested_;
       --maskDepth_;
     }
     cairo_destroy(c);
@@ -810,6 +832,8 @@ class Painter {
   Surface renderSubtree(const DisplayObject& obj, Kind kind, const Matrix& m, IRect r) {
     Surface s(r);
     if (!s.ok()) return s;
+    // Inside a layer, device space is the layer's: the records of the frame do not apply.
+    ++nested_;
     cairo_t* c = cairo_create(s.get());
     cairo_set_antialias(c, antialiasFor(quality_));
     cairo_matrix_t cm = toCairo(m);
@@ -821,6 +845,7 @@ class Painter {
     ColorTransform none;
     drawContent(c, obj, kind, none, m);
     drawChildren(c, obj, none);
+    --nested_;
     cairo_destroy(c);
     s.flush();
     return s;
@@ -985,6 +1010,9 @@ class Painter {
   RenderStats& stats_;
   long frameArea_;
   int maskDepth_ = 0;
+  const TrackMap* tracks_ = nullptr;
+  IRect cull_;
+  int nested_ = 0;  // layers and masks being drawn
 };
 
 bool rootNeedsLayer(const Stage& stage) {
@@ -1049,18 +1077,8 @@ std::vector<bool> longestIncreasing(const std::vector<int>& seq) {
 // What the last frame knew of each object on the stage: where its subtree drew and the state that
 // decides its pixels, so that the next frame finds what changed and where.
 struct Renderer::Tracking {
-  struct Track {
-    std::weak_ptr<const EventDispatcher> self;  // tells a record from one left at a reused address
-    std::uint64_t subtree = 0, content = 0, maskVersion = 0;
-    Matrix device, maskMatrix;
-    double alpha = 1;
-    bool visible = true, masking = false;
-    const DisplayObject* mask = nullptr;
-    IRect bounds;                            // device pixels the subtree may draw
-    std::vector<const DisplayObject*> kids;  // children in order
-  };
-
-  std::unordered_map<const DisplayObject*, Track> tracks;
+  using Track = ObjectTrack;
+  TrackMap tracks;
   // Bitmaps drawn scaled or rotated: cairo fits their fixed-point transform to the part of them
   // it composites, so a changed rectangle that cuts one grows to hold it all.
   std::unordered_set<const DisplayObject*> drawnWhole;
@@ -1331,6 +1349,7 @@ void Renderer::draw(Stage& stage) {
     else cairo_set_source_rgb(cr, br, bg, bb);
     cairo_paint(cr);
     cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+    painter.cullTo(&tracking_->tracks, IRect{r.x, r.y, r.w, r.h});
     painter.drawChildren(cr, stage, ColorTransform{});
     if (layered) {
       // Erased areas show the background.

@@ -21,10 +21,12 @@
 // draws the frame again clipped to them. A change inside a filtered or cached-bitmap object counts
 // as a change of that whole object. The result is the frame a full redraw would give.
 //
-// Non-bitmap painters other than Sprite, Shape and MovieClip (text fields, custom painters) are
-// drawn once into a cached surface per content version, scale/rotation and colour transform, and
-// then blitted at whole-pixel positions: such painters must call invalidate() on every change
-// of what they draw.
+// Vector drawings (the content of sprites, shapes and their subclasses) are drawn directly when
+// they are upright solid rectangles, and otherwise rasterised once per content, transform within
+// a pixel and colour transform into a cached surface blitted at whole pixels. Other painters (text
+// fields, custom painters) are drawn once into a cached surface per content version,
+// scale/rotation and colour transform, and then blitted at whole-pixel positions: such painters
+// must call invalidate() on every change of what they draw.
 #include <cstdint>
 #include <memory>
 #include <string>

@@ -265,6 +265,7 @@ TEST(PartialRedraw, OnlyTheChangedRectanglesAreDrawn) {
   r.render(s.stage);
   EXPECT_EQ(r.stats().rects, 1);
   EXPECT_EQ(r.stats().pixels, kW * kH);
+  const int everything = r.stats().objects;
   // Nothing changed: nothing drawn.
   EXPECT_FALSE(r.renderIfNeeded(s.stage));
   // A change that shows nothing: the frame stays as it is.
@@ -282,6 +283,9 @@ TEST(PartialRedraw, OnlyTheChangedRectanglesAreDrawn) {
   EXPECT_GE(m.x + m.w, 8 + 16);
   EXPECT_GE(m.y + m.h, 6 + 16);
   EXPECT_LT(r.stats().pixels, 40 * 40);
+  // Only what lies there is drawn: the background, the layer, the box and their containers.
+  EXPECT_LE(r.stats().objects, 4);
+  EXPECT_GT(everything, 10);
   // Two moves far apart: two rectangles.
   s.loose->setPosition(10, 6);
   s.cached->setX(230);
