@@ -1,5 +1,6 @@
 #include "content/content_behaviours.h"
 
+#include "content/clip_program.h"
 #include "content/confession.h"
 #include "content/credits.h"
 #include "content/fire_hosts.h"
@@ -7,6 +8,7 @@
 namespace vintrel::content {
 
 void defineContentBehaviours() {
+  defineClipPrograms();
   defineFireBehaviours();
   defineCreditsBehaviours();
   defineConfessionBehaviours();

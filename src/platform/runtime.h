@@ -48,6 +48,10 @@ class Runtime {
   WallClock& wallClock() { return *wallClock_; }
   void setWallClock(std::unique_ptr<WallClock> w) { wallClock_ = std::move(w); }
   RandomSource& random() { return *random_; }
+  // Replaces the random source (tests that script their draws).
+  void setRandom(std::unique_ptr<RandomSource> r) {
+    if (r) random_ = std::move(r);
+  }
   Stage& stage() { return *stage_; }
   std::shared_ptr<Stage> stagePtr() { return stage_; }
   FrameLoop& loop() { return *loop_; }

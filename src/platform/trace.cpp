@@ -35,6 +35,11 @@ TraceLevel Trace::level() { return g_level; }
 
 void Trace::setSink(std::function<void(const TraceLine&)> sink) { g_sink = std::move(sink); }
 
+bool Trace::enabled(TraceLevel level) {
+  if (level == TraceLevel::Off) return false;
+  return g_capture ? level >= g_capture->threshold_ : level >= g_level;
+}
+
 void Trace::write(TraceLevel level, std::string_view text) {
   // A line nobody receives is not copied.
   if (level == TraceLevel::Off || level < (g_capture ? g_capture->threshold_ : g_level)) return;

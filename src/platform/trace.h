@@ -24,6 +24,9 @@ class Trace {
   // Lines below the threshold are dropped (also from captures).
   static void setLevel(TraceLevel level);
   static TraceLevel level();
+  // Whether a line of this level would be kept (by the current capture, else by the level), so a
+  // caller can skip building a line nobody keeps.
+  static bool enabled(TraceLevel level);
   static void write(TraceLevel level, std::string_view text);
   static void debug(std::string_view text) { write(TraceLevel::Debug, text); }
   static void info(std::string_view text) { write(TraceLevel::Info, text); }

@@ -107,7 +107,7 @@ TEST(LibraryFile, AnArchiveOrManifestThatCannotBeReadFailsTheWholeFile) {
       {"not xml", packed("<library format=\"1\" root=\"library\"")},
       {"wrong root element", packed("<libreria format=\"1\" root=\"library\" class=\"L\"/>")},
       {"no format", packed("<library root=\"library\" class=\"L\"><clip class=\"A\"/></library>")},
-      {"newer format", packed("<library format=\"2\" root=\"library\" class=\"L\"><clip class=\"A\"/></library>")},
+      {"newer format", packed("<library format=\"3\" root=\"library\" class=\"L\"><clip class=\"A\"/></library>")},
   };
   for (const auto& [what, bytes] : cases) {
     auto space = SymbolSpace::create();

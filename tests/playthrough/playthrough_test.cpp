@@ -172,6 +172,38 @@ TEST_F(Playthrough, TheFirstRoomsFollowOneAnotherInBothLanguages) {
   }
 }
 
+// The way to the ending by taps (doors.in): the church door, the confession, back to the
+// tavern, the fireplace, the pot, the credits; in both languages.
+TEST_F(Playthrough, TheDoorsLeadToTheEndingInBothLanguages) {
+  for (const std::string language : {"es", "en"}) {
+    SCOPED_TRACE(language);
+    Options o;
+    o.input = "doors.in";
+    o.language = language;
+    o.frames = 1300;
+    const PlayerRun run = play(dir, o, "doors-" + language);
+    EXPECT_EQ(run.status, 0) << run.log;
+    EXPECT_TRUE(run.errorLines().empty()) << run.log;
+    EXPECT_EQ(run.var(0, "Recorrido"),
+              "AltoTorre:prerender,AltoTorre:enter,AltoTorre:exit,AltoTorre:cleanup,"
+              "Barra:prerender,Barra:enter,Barra:iglesia,Barra:exit,Barra:cleanup,AltarIglesia:enter,"
+              "Barra:prerender,Barra:enter,Barra:stay,Barra:chimenea,Barra:exit,Barra:cleanup,"
+              "Chimenea:enter,Chimenea:cena");
+    EXPECT_EQ(run.var(0, "EntrarIglesia"), "3") << "the first confession was heard";
+    EXPECT_EQ(run.room(25), "RataOlla") << "the ending";
+
+    o.frames = 300;
+    auto altar = screenshotAt(dir, o, "doors-altar-" + language);
+    ASSERT_TRUE(altar);
+    EXPECT_TRUE(near(rgb(*altar, 20, 300), 0x8C869A)) << std::hex << rgb(*altar, 20, 300);
+    o.frames = 1250;
+    auto credits = screenshotAt(dir, o, "doors-credits-" + language);
+    ASSERT_TRUE(credits);
+    EXPECT_TRUE(near(rgb(*credits, 20, 300), 0x2E3A4A)) << std::hex << rgb(*credits, 20, 300);
+    EXPECT_GT(countPixels(*credits, 340, 0, 940, 752, [](std::uint32_t c) { return c == 0xFFFFFF; }), 1000);
+  }
+}
+
 // The church altar, entered with EntrarIglesia "2": the confession plays its first cue in the
 // speakers' colours over the altar's own palette.
 TEST_F(Playthrough, TheAltarPlaysTheConfession) {

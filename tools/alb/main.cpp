@@ -6,7 +6,9 @@
 //   vintrel-alb check FILE         one line per problem; exit status 1 when there is any
 //   vintrel-alb play [--game DIR] [--load LIST] FILE SYMBOL [--frame F] [--ticks N]
 //                    [--screenshot OUT.png] [--size WxH] [--at X,Y] [--tree]
-//                                  builds a symbol on a headless stage and shows it
+//                    [--seed S]      builds a symbol on a headless stage and shows it, with a
+//                                  log of the events its clips send
+//   vintrel-alb programs FILE...   counts the frame programs of library files
 //
 // Exit status: 0 success, 1 failure or problems found, 2 wrong usage.
 #include <filesystem>
@@ -18,6 +20,7 @@
 
 #include "app/tool_main.h"
 #include "play.h"
+#include "programs.h"
 #include "platform/files.h"
 #include "platform/trace.h"
 #include "player/media/library_check.h"
@@ -31,7 +34,8 @@ int usage() {
                "       vintrel-alb list FILE\n"
                "       vintrel-alb check FILE\n"
                "       vintrel-alb play [--game DIR] [--load LIST] FILE SYMBOL [--frame F] [--ticks N]\n"
-               "                        [--screenshot OUT.png] [--size WxH] [--at X,Y] [--tree]\n";
+               "                        [--screenshot OUT.png] [--size WxH] [--at X,Y] [--tree] [--seed S]\n"
+               "       vintrel-alb programs FILE...\n";
   return 2;
 }
 
@@ -91,6 +95,7 @@ int run(int argc, char** argv) {
     return problems.empty() ? 0 : 1;
   }
   if (cmd == "play") return alb::play(std::vector<std::string>(argv + 2, argv + argc));
+  if (cmd == "programs") return alb::programs(std::vector<std::string>(argv + 2, argv + argc));
   return usage();
 }
 

@@ -1,6 +1,8 @@
 // vintrel-alb play: builds one symbol of a library file on a headless stage, as the player would,
 // and shows it: halted on a frame or playing for a number of ticks, written as a screenshot or
-// printed as a display tree.
+// printed as a display tree. The events its clips send are logged by tick, and every script is
+// run through the real controller and sound service (virtual back end), so the log says what
+// each cue plays.
 #include "play.h"
 
 #include <cmath>
@@ -23,7 +25,12 @@
 #include "platform/stage.h"
 #include "platform/text_field.h"
 #include "platform/trace.h"
+#include "content/clip_program.h"
+#include "events/vintrel_event.h"
+#include "player/control/game_controller.h"
 #include "player/events/library_event.h"
+#include "player/media/game_sound.h"
+#include "player/registry.h"
 #include "player/media/game_library.h"
 #include "player/media/library_file.h"
 
@@ -44,6 +51,7 @@ struct PlayOptions {
   int width = 1280, height = 752;
   std::optional<platform::Point> at;
   bool tree = false;
+  std::optional<std::uint64_t> seed;
 };
 
 int fail(const std::string& line) {
@@ -86,7 +94,11 @@ std::optional<std::string> parse(const std::vector<std::string>& args, PlayOptio
       else if (a == "--frame") o.frame = *v;
       else if (a == "--screenshot") o.screenshot = *v;
       else if (a == "--tree") o.tree = true;
-      else if (a == "--ticks") {
+      else if (a == "--seed") {
+        if (v->empty() || v->size() > 19 || v->find_first_not_of("0123456789") != std::string::npos)
+          return "--seed takes a whole number, not " + *v;
+        o.seed = std::stoull(*v);
+      } else if (a == "--ticks") {
         if (!wholeNumber(*v, 0, 1000000, o.ticks)) return "--ticks takes a number of frames, not " + *v;
       } else if (a == "--size") {
         double w, h;
@@ -119,6 +131,26 @@ const char* kindOf(const DisplayObject& o) {
   if (dynamic_cast<const platform::Bitmap*>(&o)) return "Bitmap";
   if (dynamic_cast<const platform::Shape*>(&o)) return "Shape";
   return "DisplayObject";
+}
+
+// "<script><sound effect=\"...\"/></script>" as one line; "(empty)" for a script without element.
+std::string scriptText(const platform::XmlRef& script) {
+  if (!script.node) return "(empty)";
+  std::ostringstream out;
+  script.node.print(out, "", pugi::format_raw);
+  return out.str();
+}
+
+// The clip that sent an event: its symbol's class name where it has one.
+std::string senderName(const platform::Event& e) {
+  if (auto* p = dynamic_cast<const content::ProgramClip*>(e.target())) return p->className();
+  if (auto* d = dynamic_cast<const DisplayObject*>(e.target())) return d->name().empty() ? "-" : d->name();
+  return "-";
+}
+
+int senderFrame(const platform::Event& e) {
+  auto* c = dynamic_cast<const platform::MovieClip*>(e.target());
+  return c ? c->currentFrame() : 0;
 }
 
 long whole(double v) { return std::isfinite(v) ? std::lround(v) : 0; }
@@ -173,10 +205,37 @@ int play(const std::vector<std::string>& args) {
   config.height = o.height;
   config.gameDir = folder;
   platform::Runtime runtime(config);
-  content::defineContentBehaviours();
-  media::GameLibrary::resetInstance();
+  if (o.seed) runtime.random().seed(*o.seed);
+  // The services a clip's scripts reach: the library, the controller and the sound service.
+  ServiceFactories factories;
+  const ServiceFactories all = ServiceFactories::defaults();
+  factories.library = all.library;
+  factories.controller = all.controller;
+  factories.sound = all.sound;
+  auto registry = std::make_unique<Registry>(factories);
   auto lib = media::GameLibrary::getInstance();
   lib->setEventRoot([&runtime] { return &runtime.stage(); });
+  auto* controller = registry->controller();
+  auto sound = media::GameSound::getInstance();
+  sound->load();
+
+  // The log: every script and animation end that reaches the stage, by tick.
+  int tick = 0;
+  auto onScript = runtime.stage().subscribe(events::VintrelEvent::SCRIPT, [&](platform::Event& e) {
+    auto* ve = e.as<events::VintrelEvent>();
+    if (!ve) return;
+    std::cout << "tick " << tick << " " << senderName(e) << " frame " << senderFrame(e)
+              << ": vintrelScript " << scriptText(ve->script()) << "\n";
+    const std::size_t before = sound->effectsGroup()->numChildren();
+    if (ve->hasScript() && controller) controller->processXML(ve->script(), ve->branchProcess());
+    std::string played = "nothing";
+    if (sound->effectsGroup()->numChildren() > before && ve->script().node)
+      played = ve->script().node.child("sound").attribute("effect").value();
+    std::cout << "  plays " << played << "\n";
+  });
+  auto onEnd = runtime.stage().subscribe(events::VintrelEvent::ANIMATION_COMPLETE, [&](platform::Event& e) {
+    std::cout << "tick " << tick << " " << senderName(e) << " frame " << senderFrame(e) << ": vintrelAnimComplete\n";
+  });
 
   // --load first, as a room would, then the file itself.
   for (const std::string& list : {o.load, key}) {
@@ -208,7 +267,10 @@ int play(const std::vector<std::string>& args) {
     platform::Rect b = clip->getBounds(clip.get());
     clip->setPosition(std::round((o.width - b.width) / 2 - b.x), std::round((o.height - b.height) / 2 - b.y));
   }
-  for (int i = 0; i < o.ticks; ++i) runtime.step();
+  for (int i = 0; i < o.ticks; ++i) {
+    tick = i + 1;
+    runtime.step();
+  }
 
   if (o.tree) printTree(*clip, 0, std::cout);
   if (!o.screenshot.empty()) {
@@ -217,8 +279,13 @@ int play(const std::vector<std::string>& args) {
     if (!runtime.renderer().writePng(o.screenshot)) return fail(o.screenshot + ": cannot be written");
   }
   runtime.stage().removeChild(clip.get());
+  onScript.reset();
+  onEnd.reset();
+  sound.reset();
   lib.reset();
+  registry.reset();
   media::GameLibrary::resetInstance();
+  media::GameSound::resetInstance();
   return 0;
 }
 

@@ -201,6 +201,8 @@ void Generator::run() {
       order.emplace_back(it->second, cls, e);
     } else if (name == "image") {
       image(e);
+    } else if (name == "program") {
+      program(lib, e);
     } else {
       _in.fail(e, "unknown catalogue element <" + std::string(name) + ">");
     }

@@ -71,6 +71,8 @@ class Generator {
   void clip(pugi::xml_node lib, pugi::xml_node e, const std::string& cls);
   void sound(pugi::xml_node lib, pugi::xml_node e, const std::string& cls, int index);
   void image(pugi::xml_node e);
+  // A nested clip with a frame program, placed on a span of its host (programs.cpp).
+  void program(pugi::xml_node lib, pugi::xml_node e);
   void define(pugi::xml_node e, const std::string& cls, const char* kind);
 
   pugi::xml_node _cat;
@@ -78,6 +80,7 @@ class Generator {
   RunCounters& _counters;
   pugi::xml_document _doc;
   std::map<std::string, std::string> _defined;  // class name -> kind
+  std::map<std::string, int> _programsOnHost;   // host class -> programs placed on it
 };
 
 }  // namespace vintrel::genlibs

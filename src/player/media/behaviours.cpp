@@ -15,7 +15,14 @@ std::map<std::string, BuiltInAction, std::less<>>& actions() {
   static std::map<std::string, BuiltInAction, std::less<>> table;
   return table;
 }
+ProgramRunner& runner() {
+  static ProgramRunner r;
+  return r;
+}
 }  // namespace
+
+void Behaviours::setProgramRunner(ProgramRunner r) { runner() = std::move(r); }
+const ProgramRunner& Behaviours::programRunner() { return runner(); }
 
 void Behaviours::define(const std::string& name, BehaviourFactory factory) {
   if (name.empty() || !factory) return;

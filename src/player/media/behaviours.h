@@ -7,7 +7,8 @@
 // symbol named like a behaviour takes it without saying so). The behaviour is a class compiled
 // into the player: when an instance of the symbol is made, its factory builds it over the
 // symbol's timeline (the art), so a behaviour is a MovieClip subclass that adds what the symbol
-// needs: frame programs, the cutscene, the credits scroller, the fire hosts, the menu classes. A
+// needs: the cutscene, the credits scroller, the fire hosts, the menu classes. (Frame programs
+// are data the file declares, run by the program runner below.) A
 // symbol whose named behaviour is not defined is built as a plain clip, with one trace line.
 //
 // Built-in frame actions are the same for single frames: a symbol's declared action
@@ -26,6 +27,16 @@
 namespace vintrel::media {
 
 class SymbolSpace;
+struct ProgramDef;
+
+// The interpreter of the clips' declared frame programs (library format 2), compiled into the
+// player: `compile` adds a program's steps to the symbol's timeline while it is built, `make`
+// builds an instance that keeps the program's fields. Without a runner, programs do nothing.
+struct ProgramRunner {
+  std::function<void(const std::shared_ptr<const ProgramDef>&, platform::Timeline&)> compile;
+  std::function<std::shared_ptr<platform::MovieClip>(platform::TimelinePtr, const std::string& className)> make;
+  explicit operator bool() const { return compile && make; }
+};
 
 struct BehaviourContext {
   platform::TimelinePtr timeline;  // the symbol's art (null for a player class made without one)
@@ -49,6 +60,9 @@ class Behaviours {
 
   static void defineAction(const std::string& name, BuiltInAction action);
   static BuiltInAction findAction(std::string_view name);
+
+  static void setProgramRunner(ProgramRunner runner);
+  static const ProgramRunner& programRunner();
 
   // Removes a definition (tests that define their own).
   static void undefine(std::string_view name);

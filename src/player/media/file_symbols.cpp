@@ -138,7 +138,9 @@ struct ClipSymbol::PlacementData {
     }
     auto sp = space.lock();
     if (!sp) return nullptr;
-    auto cls = sp->find(ref);
+    // The file's own definition first, then the shared name space.
+    auto own = content.lock();
+    auto cls = sp->findFor(own.get(), ref);
     std::shared_ptr<MovieClip> clip = cls ? cls->instantiate().clip : nullptr;
     if (!clip) {
       if (reported.first())
@@ -176,6 +178,9 @@ const platform::TimelinePtr& ClipSymbol::timeline() const {
   for (const auto& l : _def->labels) tl->addLabel(l.name, l.frame);
   for (const auto& p : _def->placements) tl->addPlacementSpan(p.first, p.last, makePlacement(p, tl->data));
   for (const auto& a : _def->actions) tl->addAction(a.frame, makeAction(a, name()));
+  if (_def->program) {
+    if (const ProgramRunner& runner = Behaviours::programRunner()) runner.compile(_def->program, *tl);
+  }
   _timeline = std::move(tl);
   return _timeline;
 }
@@ -233,6 +238,8 @@ std::shared_ptr<MovieClip> ClipSymbol::build() const {
       } else {
         clip = MovieClip::create(timeline());
       }
+    } else if (_def->program && Behaviours::programRunner()) {
+      clip = Behaviours::programRunner().make(timeline(), name());
     } else {
       clip = MovieClip::create(timeline());
     }

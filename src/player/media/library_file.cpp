@@ -58,7 +58,8 @@ OpenedLibrary openChecked(std::string bytes, const std::string& path, const Symb
   for (const auto& clip : manifest->clips) {
     // The clip definitions live as long as the manifest, which the symbols keep.
     std::shared_ptr<const ClipDef> def(manifest, &clip);
-    space->define(std::make_shared<ClipSymbol>(def, content, weakSpace));
+    auto cls = std::make_shared<ClipSymbol>(def, content, weakSpace);
+    if (space->define(cls) != cls) space->keepShadowed(content.get(), cls);
   }
   for (const auto& s : manifest->sounds) space->define(std::make_shared<SoundSymbol>(s.className, s.file, content));
 

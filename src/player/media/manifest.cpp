@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <initializer_list>
 #include <set>
 #include <unordered_set>
@@ -430,6 +431,8 @@ class Parser {
         else c.hitArea = parseDrawing(e);
       } else if (name == "action") {
         parseAction(e, c);
+      } else if (name == "program") {
+        parseProgram(e, c);
       } else {
         problem(e, "unknown element <" + std::string(name) + "> in clip " + c.className, false);
       }
@@ -468,6 +471,216 @@ class Parser {
       return;
     }
     c.actions.push_back(std::move(a));
+  }
+
+  // --- frame programs (format 2)
+
+  void parseProgram(pugi::xml_node e, ClipDef& c) {
+    checkAttributes(e, {});
+    if (_m.format < kAlbFirstProgramFormat) {
+      problem(e, "<program> needs format " + std::to_string(kAlbFirstProgramFormat) + "; left out");
+      return;
+    }
+    if (c.program) {
+      problem(e, "a second <program> in clip " + c.className + "; the first stands");
+      return;
+    }
+    auto prog = std::make_shared<ProgramDef>();
+    for (auto k : e.children()) {
+      if (k.type() != pugi::node_element) continue;
+      std::string_view kn = k.name();
+      if (kn == "frame") {
+        checkAttributes(k, {"n"});
+        if (!attr(k, "n")) {
+          problem(k, "<frame> without n");
+          continue;
+        }
+        ProgramFrame f;
+        f.line = lineOf(k);
+        f.frame = integer(k, "n", 1, 1, c.frames);
+        f.steps = parseSteps(k, 0);
+        auto same = std::find_if(prog->frames.begin(), prog->frames.end(),
+                                 [&](const ProgramFrame& o) { return o.frame == f.frame; });
+        if (same != prog->frames.end()) {
+          same->steps.insert(same->steps.end(), f.steps.begin(), f.steps.end());
+        } else {
+          prog->frames.push_back(std::move(f));
+        }
+      } else if (kn == "method") {
+        checkAttributes(k, {"name"});
+        std::string name = attr(k, "name").value();
+        if (!isPlainFieldName(name) || prog->findMethod(name)) {
+          problem(k, "<method> needs a plain name of its own, not \"" + name + "\"");
+          continue;
+        }
+        prog->methods.push_back({name, parseSteps(k, 0)});
+      } else {
+        problem(k, "unknown element <" + std::string(kn) + "> in the program of " + c.className);
+      }
+    }
+    std::stable_sort(prog->frames.begin(), prog->frames.end(),
+                     [](const ProgramFrame& a, const ProgramFrame& b) { return a.frame < b.frame; });
+    // A method that a frame runs but the program does not define does nothing; say so once.
+    std::function<void(const ProgramSteps&)> checkRuns = [&](const ProgramSteps& steps) {
+      for (const auto& s : steps) {
+        if (s.op == ProgramStep::Op::Run && !prog->findMethod(s.target))
+          _m.problems.push_back({s.line, true, "the program of " + c.className + " runs no method \"" + s.target + "\""});
+        checkRuns(s.thenSteps);
+        checkRuns(s.elseSteps);
+        for (const auto& cs : s.cases) checkRuns(cs.steps);
+      }
+    };
+    for (const auto& f : prog->frames) checkRuns(f.steps);
+    for (const auto& m : prog->methods) checkRuns(m.steps);
+    c.program = std::move(prog);
+  }
+
+  // A field attribute: a plain word, or a problem (and false).
+  bool fieldOf(pugi::xml_node n, ProgramStep& s) {
+    s.field = attr(n, "field").value();
+    if (isPlainFieldName(s.field)) return true;
+    problem(n, "<" + std::string(n.name()) + "> field=\"" + s.field + "\" is no plain word; left out");
+    return false;
+  }
+
+  ProgramSteps parseSteps(pugi::xml_node parent, int depth) {
+    ProgramSteps out;
+    if (depth > 16) {
+      problem(parent, "steps nested more than 16 deep; left out");
+      return out;
+    }
+    for (auto n : parent.children()) {
+      if (n.type() != pugi::node_element) continue;
+      if (auto s = parseStep(n, depth)) out.push_back(std::move(*s));
+    }
+    return out;
+  }
+
+  std::optional<ProgramStep> parseStep(pugi::xml_node n, int depth) {
+    using Op = ProgramStep::Op;
+    std::string_view name = n.name();
+    ProgramStep s;
+    s.line = lineOf(n);
+    auto numberOf = [&](const char* a) {
+      auto at = attr(n, a);
+      double v = 0;
+      if (!at || !toNumber(at.value(), v)) {
+        problem(n, "<" + std::string(name) + "> " + a + "=\"" + at.value() + "\" is no number; left out");
+        return false;
+      }
+      s.number = v;
+      return true;
+    };
+    if (name == "play" || name == "stop" || name == "end" || name == "again") {
+      checkAttributes(n, {});
+      s.op = name == "play" ? Op::Play : name == "stop" ? Op::Stop : name == "end" ? Op::End : Op::Again;
+    } else if (name == "go" || name == "halt") {
+      checkAttributes(n, {"target"});
+      s.op = name == "go" ? Op::Go : Op::Halt;
+      s.target = attr(n, "target").value();
+      if (s.target.empty()) {
+        problem(n, "<" + std::string(name) + "> names no target; left out");
+        return std::nullopt;
+      }
+    } else if (name == "cue") {
+      checkAttributes(n, {"lib", "symbol", "field"});
+      s.op = Op::Cue;
+      s.library = attr(n, "lib").value();
+      s.symbol = attr(n, "symbol").value();
+      bool fromField = !attr(n, "symbol") && attr(n, "field");
+      if (fromField && !fieldOf(n, s)) return std::nullopt;
+      if (!isPlainFieldName(s.library) || (!fromField && !isPlainFieldName(s.symbol))) {
+        problem(n, "<cue> needs a plain library stem and symbol; left out");
+        return std::nullopt;
+      }
+    } else if (name == "set" || name == "add") {
+      checkAttributes(n, {"field", "value", "text"});
+      s.op = name == "set" ? Op::Set : Op::Add;
+      if (!fieldOf(n, s)) return std::nullopt;
+      if (s.op == Op::Set && attr(n, "text")) {
+        s.isText = true;
+        s.text = attr(n, "text").value();
+      } else if (!numberOf("value")) {
+        return std::nullopt;
+      }
+    } else if (name == "if") {
+      checkAttributes(n, {"field", "test", "value"});
+      s.op = Op::If;
+      if (!fieldOf(n, s) || !numberOf("value")) return std::nullopt;
+      std::string_view t = attr(n, "test").value();
+      if (t == "below") s.test = ProgramStep::Test::Below;
+      else if (t == "atMost") s.test = ProgramStep::Test::AtMost;
+      else if (t == "is") s.test = ProgramStep::Test::Is;
+      else {
+        problem(n, "<if> test=\"" + std::string(t) + "\" is none of below, atMost and is; left out");
+        return std::nullopt;
+      }
+      for (auto k : n.children()) {
+        if (k.type() != pugi::node_element) continue;
+        std::string_view kn = k.name();
+        if (kn == "then") s.thenSteps = parseSteps(k, depth + 1);
+        else if (kn == "else") s.elseSteps = parseSteps(k, depth + 1), s.hasElse = true;
+        else problem(k, "unknown element <" + std::string(kn) + "> in <if>", false);
+      }
+    } else if (name == "pick") {
+      checkAttributes(n, {"from", "to", "into"});
+      s.op = Op::Pick;
+      long long a = 0, b = 0;
+      if (!toInt(attr(n, "from").value(), a) || !toInt(attr(n, "to").value(), b) || a > b || a < -1000000 ||
+          b > 1000000) {
+        problem(n, std::string("<pick> from=\"") + attr(n, "from").value() + "\" to=\"" + attr(n, "to").value() +
+                       "\" is no range of whole numbers; left out");
+        return std::nullopt;
+      }
+      s.from = static_cast<int>(a), s.to = static_cast<int>(b);
+      if (attr(n, "into")) {
+        s.field = attr(n, "into").value();
+        if (!isPlainFieldName(s.field)) {
+          problem(n, "<pick> into=\"" + s.field + "\" is no plain word; left out");
+          return std::nullopt;
+        }
+      }
+      for (auto k : n.children()) {
+        if (k.type() != pugi::node_element) continue;
+        std::string_view kn = k.name();
+        if (kn == "case") {
+          checkAttributes(k, {"value", "from", "to"});
+          PickCase pc;
+          long long lo = 0, hi = 0;
+          bool ok = attr(k, "value") ? toInt(attr(k, "value").value(), lo) && (hi = lo, true)
+                                     : toInt(attr(k, "from").value(), lo) && toInt(attr(k, "to").value(), hi);
+          if (!ok || lo > hi || lo < -1000000 || hi > 1000000) {
+            problem(k, "<case> holds no range of whole numbers; left out");
+            continue;
+          }
+          pc.lo = static_cast<int>(lo), pc.hi = static_cast<int>(hi);
+          pc.steps = parseSteps(k, depth + 1);
+          s.cases.push_back(std::move(pc));
+        } else if (kn == "else") {
+          s.elseSteps = parseSteps(k, depth + 1);
+          s.hasElse = true;
+        } else {
+          problem(k, "unknown element <" + std::string(kn) + "> in <pick>", false);
+        }
+      }
+    } else if (name == "run") {
+      checkAttributes(n, {"method"});
+      s.op = Op::Run;
+      s.target = attr(n, "method").value();
+      if (!isPlainFieldName(s.target)) {
+        problem(n, "<run> names no plain method; left out");
+        return std::nullopt;
+      }
+    } else if (name == "moveChild") {
+      checkAttributes(n, {"name", "dx"});
+      s.op = Op::MoveChild;
+      s.target = attr(n, "name").value();
+      if (s.target.empty() || !numberOf("dx")) return std::nullopt;
+    } else {
+      problem(n, "unknown program step <" + std::string(name) + ">; left out");
+      return std::nullopt;
+    }
+    return s;
   }
 
   void parsePlacement(pugi::xml_node e, ClipDef& c, int ordinal) {

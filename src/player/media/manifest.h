@@ -22,11 +22,14 @@
 #include "platform/graphics.h"
 #include "platform/movie_clip.h"
 #include "platform/text_field.h"
+#include "player/media/program_def.h"
 
 namespace vintrel::media {
 
-// The format version this player writes and reads.
-constexpr int kAlbFormatVersion = 1;
+// The format version this player writes; it reads every version up to it. Version 2 adds the
+// clips' frame programs (`<program>`); version 1 files load as they always did.
+constexpr int kAlbFormatVersion = 2;
+constexpr int kAlbFirstProgramFormat = 2;
 constexpr const char* kManifestName = "library.xml";
 
 // Bounds on what one file may ask for, so that a small file cannot make the player build without
@@ -104,6 +107,8 @@ struct ClipDef {
   std::vector<PlacementDef> placements;
   std::shared_ptr<const platform::Graphics> hitArea;  // null for none
   std::vector<FrameActionDef> actions;
+  // The frame program (format 2); null for none.
+  std::shared_ptr<const ProgramDef> program;
   int line = 0;
 };
 

@@ -52,4 +52,16 @@ std::shared_ptr<platform::MovieClip> SymbolSpace::newClip(const std::string& nam
   return cls->instantiate().clip;
 }
 
+void SymbolSpace::keepShadowed(const void* file, SymbolClassPtr cls) {
+  if (file && cls) _shadowed[{file, cls->name()}] = std::move(cls);
+}
+
+SymbolClassPtr SymbolSpace::findFor(const void* file, const std::string& name) const {
+  if (!_shadowed.empty()) {
+    auto it = _shadowed.find({file, name});
+    if (it != _shadowed.end()) return it->second;
+  }
+  return find(name);
+}
+
 }  // namespace vintrel::media

@@ -6,6 +6,7 @@
 // first stays and the later file's registration list registers that one: two files that both
 // define one name hand out the same art under both addresses, and a file may carry copies of
 // player classes without effect. Nothing is ever removed.
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -25,6 +26,11 @@ class SymbolSpace : public std::enable_shared_from_this<SymbolSpace> {
   SymbolClassPtr define(SymbolClassPtr cls);
   // The class under the name (a file's definition or a player class), null when none.
   SymbolClassPtr find(const std::string& name) const;
+  // A file's own class whose name an earlier definition holds. The file's nested placements find
+  // it before the shared one, so two files that define one nested name each play their own.
+  void keepShadowed(const void* file, SymbolClassPtr cls);
+  // The file's own shadowed class under the name, else find(name).
+  SymbolClassPtr findFor(const void* file, const std::string& name) const;
   // Whether a library file has defined the name (player classes do not count).
   bool definedByFile(const std::string& name) const { return _classes.count(name) > 0; }
   // The names of the player's own classes, which no file can take.
@@ -39,6 +45,7 @@ class SymbolSpace : public std::enable_shared_from_this<SymbolSpace> {
  private:
   SymbolSpace() = default;
   std::unordered_map<std::string, SymbolClassPtr> _classes;
+  std::map<std::pair<const void*, std::string>, SymbolClassPtr> _shadowed;
   mutable std::unordered_map<std::string, SymbolClassPtr> _playerClasses;
 };
 
