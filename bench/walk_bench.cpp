@@ -3,9 +3,9 @@
 //
 // The room: a 1280 by 752 background picture, 7 full-screen plane layers with transparent areas,
 // each at its own alpha, and one puppet (a smoothed 120 by 240 figure) with a depth filter for
-// its scale, walking rate and colour. The puppet walks a path found on the room's grid, back and
-// forth, a step of 7 pixels times the rate filter's value at its place per frame, through
-// PuppetLayer::moveTo, which applies the filters.
+// its scale, walking rate and colour. Its walker takes it along the room's grid, back and forth,
+// 7 pixels a frame times the rate filter's value where it stands, the filters applied at every
+// step; each frame is a tick of the player's frame loop.
 //
 // BM_WalkFrame/one renders each frame with renderIfNeeded: only the puppet's old and new places.
 // BM_WalkFrame/full makes the same walk with the whole stage invalidated before each render.
@@ -18,7 +18,6 @@
 #include <map>
 #include <memory>
 #include <string>
-#include <vector>
 
 #include "menu/game_menu.h"
 #include "menu/vp_game_menu.h"
@@ -35,12 +34,13 @@
 #include "player/core/least/least_ui.h"
 #include "player/display/game_display.h"
 #include "player/fileio/game_cache.h"
-#include "player/geom/grid.h"
+#include "player/geom/puppet_tween.h"
 #include "player/model/game_model.h"
 #include "player/model/room.h"
 #include "player/model/xml_loader.h"
 #include "player/registry.h"
 #include "player/room/puppet_layer.h"
+#include "player/room/puppet_walker.h"
 #include "player/room/room_display.h"
 #include "player/vintrel_player.h"
 #include "bench_game_files.h"
@@ -218,45 +218,6 @@ struct Player {
   room::RoomDisplay* room() const { return dynamic_cast<room::RoomDisplay*>(registry->room()); }
 };
 
-// The walk: the grid path's points from the puppet's place to the far end, walked there and back.
-class Walk {
- public:
-  Walk(const geom::Grid& grid, platform::Point from, platform::Point to) {
-    points_.push_back(from);
-    if (auto path = grid.getPath(from, to)) {
-      path->compile(grid);
-      for (const auto& n : path->nodes())
-        if (n) points_.push_back(n->point());
-    }
-    points_.push_back(to);
-  }
-  bool ok() const { return points_.size() > 2; }
-  // The next place, `step` pixels on.
-  platform::Point advance(double step) {
-    while (step > 0) {
-      size_t next = forward_ ? leg_ + 1 : leg_ - 1;
-      platform::Point a = at_, b = points_[next];
-      double d = std::hypot(b.x - a.x, b.y - a.y);
-      if (d > step) {
-        at_ = {a.x + (b.x - a.x) * step / d, a.y + (b.y - a.y) * step / d};
-        break;
-      }
-      step -= d;
-      at_ = b;
-      leg_ = next;
-      if (leg_ == points_.size() - 1 || leg_ == 0) forward_ = !forward_;
-    }
-    return at_;
-  }
-  void start() { at_ = points_.front(); }
-
- private:
-  std::vector<platform::Point> points_;
-  platform::Point at_;
-  size_t leg_ = 0;
-  bool forward_ = true;
-};
-
 void BM_WalkFrame(benchmark::State& state, bool whole) {
   platform::TraceLevel level = platform::Trace::level();
   platform::Trace::setLevel(platform::TraceLevel::Error);
@@ -264,27 +225,30 @@ void BM_WalkFrame(benchmark::State& state, bool whole) {
     Player player;
     room::RoomDisplay* room = player.room();
     auto* puppet = room ? dynamic_cast<room::PuppetLayer*>(room->layerDisplay("figura")) : nullptr;
-    auto grid = room && room->model() ? room->model()->getGrid("main") : nullptr;
-    if (!puppet || !grid) {
+    if (!puppet || !room->model() || !room->model()->getGrid("main")) {
       state.SkipWithError("the room was not built");
     } else {
-      Walk walk(*grid, {100, 720}, {1180, 720});
-      walk.start();
-      // The room alone on a stage.
+      // The room alone on a stage; the player's frame loop still drives the walker.
       std::shared_ptr<platform::DisplayObject> keep = room->shared();
       auto stage = std::make_shared<platform::Stage>(kW, kH);
       stage->addChild(keep);
       platform::Renderer renderer;
       renderer.render(*stage);
+      room::PuppetWalker& walker = puppet->walker();
+      bool far = false;
       long pixels = 0;
       for (auto _ : state) {
-        puppet->moveTo(walk.advance(7 * puppet->rateFilterMatrix()));
+        if (!walker.busy()) {
+          far = !far;
+          walker.queue(geom::PuppetTween(geom::PuppetTween::MOVE, far ? geom::Point{1180, 720} : geom::Point{100, 720}));
+        }
+        player.clock.advance(player.loop->frameIntervalMs());
+        player.loop->tick();
         if (whole) renderer.invalidateAll();
         renderer.renderIfNeeded(*stage);
         pixels += renderer.stats().pixels;
         benchmark::DoNotOptimize(renderer.getPixel32(0, 0));
       }
-      if (!walk.ok()) state.SkipWithError("no path on the grid");
       state.counters["pixels"] = benchmark::Counter(static_cast<double>(pixels), benchmark::Counter::kAvgIterations);
     }
   }

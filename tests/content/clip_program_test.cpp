@@ -320,6 +320,20 @@ TEST(ClipProgram, AnEndReleasesOnlyTheWaitOnItsOwnLayer) {
   EXPECT_EQ(r.inLayer("a", "Manipula"), clip);
 }
 
+TEST(ClipProgram, APickUpGoesOnAtTheEndOfTheAvatarsCoger) {
+  NEEDS_GAME();
+  ProgramRig r;
+  r.run("<script><layerSprite target=\"_avatar\" animFrame=\"coger\" waitForComplete=\"1\"/>"
+        "<cache field=\"Cogido\" value=\"1\"/></script>");
+  auto clip = r.inLayer("_avatar", "Coger");
+  ASSERT_TRUE(clip);
+  r.frames(18);
+  EXPECT_EQ(r.var("Cogido"), "");
+  r.frames(1);
+  EXPECT_EQ(clip->currentFrame(), 19);
+  EXPECT_EQ(r.var("Cogido"), "1");
+}
+
 TEST(ClipProgram, AScriptThatChangesTheFrameInsideTheEndsDispatchStopsTheClip) {
   NEEDS_GAME();
   ProgramRig r("Sala");
