@@ -206,6 +206,23 @@ TEST_F(Playthrough, TheDoorsLeadToTheEndingInBothLanguages) {
 
 // The church altar, entered with EntrarIglesia "2": the confession plays its first cue in the
 // speakers' colours over the altar's own palette.
+// A tap on the tower's floor walks Corbisk along the grid; the view scrolls at the node, and the
+// walk, a new main process, ends the enter script's wait for the tavern.
+TEST_F(Playthrough, ATapOnTheTowerFloorWalksCorbiskThere) {
+  Options o;
+  o.input = "tower-walk.in";
+  o.frames = 150;
+  auto shot = screenshotAt(dir, o, "tower-walk");
+  ASSERT_TRUE(shot);
+  auto blue = [](std::uint32_t c) { return near(c, 0x3A6EA5, 12); };
+  // At rest on (900, 690) of the room, the view scrolled to 420: his coat near x 480.
+  EXPECT_GT(countPixels(*shot, 450, 560, 520, 660, blue), 500);
+  // Not where he came in (x 640 of the room, 220 of the view).
+  EXPECT_EQ(countPixels(*shot, 190, 480, 260, 620, blue), 0);
+  // The tower, not the tavern: the tower's grey floor.
+  EXPECT_TRUE(near(rgb(*shot, 20, 700), 0x4E5563)) << std::hex << rgb(*shot, 20, 700);
+}
+
 TEST_F(Playthrough, TheAltarPlaysTheConfession) {
   GameCopy game(dir, "altar");
   game.startIn("AltarIglesia:Banco", "<cache field=\"EntrarIglesia\" value=\"2\"/>");
