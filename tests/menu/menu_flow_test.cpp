@@ -71,10 +71,21 @@ TEST_F(MenuFlow, CloseEndsTheMusicAndShowsNoScreen) {
   run->player().setHasSelectedLanguage(true);
   run->open();
   ASSERT_TRUE(run->showing(MenuView::MAIN));
+  bool onStageWhenBlank = true;
+  run->root->on(events::VintrelMenuEvent::MENU_OUT, [&](platform::Event&) {
+    onStageWhenBlank = run->root->stage() != nullptr;
+  });
   run->root->close();
+  EXPECT_FALSE(onStageWhenBlank) << "the hide comes before the blank screen";
   EXPECT_EQ(run->view(), nullptr);
   EXPECT_EQ(run->sound->channel1Log.back(), VPGameMenu::EXIT_MUSIC);
   EXPECT_EQ(run->root->numChildren(), 2);
+  EXPECT_FALSE(run->host->visibility());
+  EXPECT_TRUE(run->player().keyboardEnabled());
+  // The next opening initialises again.
+  run->open();
+  EXPECT_TRUE(run->showing(MenuView::MAIN));
+  EXPECT_EQ(run->sound->channel1Log.back(), VPGameMenu::MENU_MUSIC);
 }
 
 TEST_F(MenuFlow, EveryScreenChangeSendsTheOutNoticeFirst) {

@@ -21,6 +21,7 @@
 #include "menu/vp_game_menu.h"
 #include "menu_fixture.h"
 #include "platform/render.h"
+#include "player/fileio/app_file.h"
 
 namespace vintrel::menu::testing {
 
@@ -38,29 +39,39 @@ struct MenuRunOptions {
   bool brokenSaves = false;
   // Settings lines put in place of the fixture's menu options (whole elements).
   std::string menuOptions;
+  // The bundled game as built, in place of the fixture.
+  bool bundledGame = false;
 };
 
 struct MenuRun {
   using Options = MenuRunOptions;
   std::filesystem::path gameDir;
+  bool ownGame = false;
   std::shared_ptr<LoggingSound> sound = std::make_shared<LoggingSound>();
   std::unique_ptr<controller::testing::Rig> rig;
   menu::GameMenu* host = nullptr;
   std::shared_ptr<VPGameMenu> root;
 
   explicit MenuRun(Options options = {}) {
+    if (options.bundledGame) {
+      start(std::filesystem::path(VINTREL_BINARY_DIR) / "game", options);
+      return;
+    }
     const std::string& menuFile = vintrel::testing::generatedMenuFile();
     if (menuFile.empty()) return;
     gameDir = vintrel::testing::makeTempDir("vintrel-menu-run");
+    ownGame = true;
     const auto fixture = std::filesystem::path(VINTREL_FIXTURES) / "menu" / "game";
     std::filesystem::copy(fixture, gameDir, std::filesystem::copy_options::recursive);
     std::filesystem::create_directories(gameDir / "lib");
     std::ofstream(gameDir / "lib" / "menu.alb", std::ios::binary) << menuFile;
     if (!options.menuOptions.empty()) rewriteOptions(options.menuOptions);
-
+    start(gameDir, options);
+  }
+  void start(const std::filesystem::path& game, const Options& options) {
     menu::defineMenuBehaviours();
     controller::testing::Rig::Options o;
-    o.gameDir = gameDir;
+    o.gameDir = game;
     o.realLibrary = true;
     o.openMenu = false;
     o.brokenSaves = options.brokenSaves;
@@ -76,7 +87,7 @@ struct MenuRun {
     root.reset();
     rig.reset();
     std::error_code ec;
-    if (!gameDir.empty()) std::filesystem::remove_all(gameDir, ec);
+    if (ownGame && !gameDir.empty()) std::filesystem::remove_all(gameDir, ec);
   }
   bool ready() const { return rig && rig->running() && root && host; }
 
@@ -126,7 +137,7 @@ struct MenuRun {
   }
 
   std::filesystem::path recordFile(int slot) const {
-    return rig->saveDir() / ("vintrel-menu-test-save" + std::to_string(slot) + ".txt");
+    return rig->saveDir() / (rig->store().slotUri(slot) + fileio::AppFile::EXTENSION);
   }
   // The slot name the settings record holds.
   std::string slotName(int slot) { return player().savedGames().at(slot); }

@@ -103,7 +103,8 @@ TEST_F(MenuScreens, NewGameStartsAtOnceWithoutARunningGameElseAsksFirst) {
   });
   run->click(*mainButton("uiMainNew"));
   EXPECT_EQ(during, std::vector<std::string>{"Iniciando nuevo juego..."}) << "the status screen while it starts";
-  EXPECT_EQ(run->view(), nullptr) << "the menu closed";
+  EXPECT_EQ(run->view(), nullptr);
+  EXPECT_FALSE(run->host->visibility()) << "the menu closed";
   run->frames(10);
   EXPECT_EQ(run->rig->roomShown(), "Barra");
   EXPECT_EQ(run->rig->var("Log"), "newGame");
@@ -339,6 +340,27 @@ TEST_F(MenuScreens, CancelOfEveryActionShowsMainAndCallsNothing) {
   EXPECT_EQ(run->rig->var("Log"), log);
   EXPECT_EQ(run->player().savedGames(), slots);
   EXPECT_EQ(QuitAction().statusMessage(), "");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MenuScreens, WithoutMenuAccessAnActionNeverLeavesTheStatusScreenWaiting) {
+  playing();
+  auto shut = std::make_shared<GameMenu>();
+  run->rig->registry().setGameMenu(shut);
+  ASSERT_FALSE(run->player().menuAccess());
+  platform::TraceCapture trace;
+  std::shared_ptr<MenuAction> actions[] = {std::make_shared<SaveGameAction>(1, "x"), std::make_shared<LoadGameAction>(1),
+                                           std::make_shared<NewGameAction>()};
+  for (auto& action : actions) {
+    action->call();
+    EXPECT_TRUE(run->showing(MenuView::MAIN));
+    EXPECT_FALSE(action->pending());
+  }
+  EXPECT_FALSE(std::filesystem::exists(run->recordFile(1)));
+  EXPECT_TRUE(trace.containsSubstring("[MenuAction] the player takes no game operations from this menu"));
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 #include "menu/menu_view.h"
 #include "menu/vp_game_menu.h"
 #include "platform/trace.h"
+#include "player/core/framework_slots.h"
+#include "player/core/iui_layers.h"
 
 namespace vintrel::menu {
 
@@ -41,6 +43,15 @@ void MenuAction::_run(const char* completeType, const std::function<void(externa
   if (VPGameMenu* menu = gameMenu()) menu->setView(MenuView::STATUS, self);
   std::shared_ptr<external::IVintrelPlayer> player = vintrelPlayer();
   if (!player) return;
+  // The player refuses the game operations without a word while the game menu gives no access;
+  // the status screen would then wait for ever.
+  core::IGameMenu* host = core::FrameworkSlots::uiGameMenu();
+  if (!host || !host->allowMenuAccess()) {
+    platform::Trace::warning("[MenuAction] the player takes no game operations from this menu; the menu goes back "
+                             "to its main screen.");
+    showMain();
+    return;
+  }
   _completion = player->dispatcher().subscribe(completeType, [self](platform::Event& e) {
     std::shared_ptr<MenuAction> hold = self;  // the listener that holds it goes now
     hold->_completion.reset();

@@ -7,7 +7,8 @@
 // completion notice, then the player call (whose notice may come before the call returns). The
 // listener holds the action until the notice comes. On the notice the listener goes; a new game
 // or a load that was done closes the menu, a save returns to MAIN, and one that failed shows MAIN
-// with a warning trace line.
+// with a warning trace line. While the game menu gives no access (the player would ignore the
+// request) the action shows MAIN again at once, with a warning trace line.
 //
 // The texts are read from the menu format each time, so they follow the menu's language.
 #include <memory>
