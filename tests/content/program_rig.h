@@ -51,7 +51,7 @@ class ScriptedRandom : public platform::RandomSource {
   static double of(int value, int lo, int hi) { return (value - lo + 0.5) / (hi - lo + 1); }
 };
 
-struct Logged {
+struct ClipEvent {
   std::string type;    // "vintrelScript" or "vintrelAnimComplete"
   std::string sender;  // the clip's class name
   int frame = 0;
@@ -117,8 +117,8 @@ class ProgramRig {
     return o;
   }
 
-  static Logged describe(platform::Event& e) {
-    Logged l;
+  static ClipEvent describe(platform::Event& e) {
+    ClipEvent l;
     l.type = e.type();
     l.target = e.target();
     if (auto* p = dynamic_cast<content::ProgramClip*>(e.target())) l.sender = p->className();
@@ -197,7 +197,7 @@ class ProgramRig {
 
   ScriptedRandom* random = nullptr;
   std::shared_ptr<core::VPSprite> socket;
-  std::vector<Logged> log;
+  std::vector<ClipEvent> log;
 
  private:
   platform::TraceCapture quiet_{platform::TraceLevel::Error};
