@@ -341,6 +341,8 @@ TEST_F(Playthrough, TheInnkeepersTalkWalksBothTiersAndLeaves) {
     const PlayerRun run = play(dir, o, "talk-" + language);
     EXPECT_EQ(run.status, 0) << run.log;
     EXPECT_TRUE(run.errorLines().empty()) << run.log;
+    // The interface bar's layout has its background layer, as every room file does.
+    EXPECT_EQ(run.log.find("has no background layer"), std::string::npos) << run.log;
     EXPECT_EQ(run.var(0, "Recorrido"),
               "AltoTorre:prerender,AltoTorre:enter,AltoTorre:exit,AltoTorre:cleanup,"
               "Barra:prerender,Barra:enter,Barra:exit");
