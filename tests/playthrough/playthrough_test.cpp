@@ -348,9 +348,9 @@ TEST_F(Playthrough, TheInnkeepersTalkWalksBothTiersAndLeaves) {
   for (const std::string language : {"es", "en"}) {
     SCOPED_TRACE(language);
     Options o;
-    o.input = "talk.in";
+    o.input = {title(language), "talk.in"};
     o.language = language;
-    o.frames = 1060;
+    o.frames = 1080;
     const PlayerRun run = play(dir, o, "talk-" + language);
     EXPECT_EQ(run.status, 0) << run.log;
     EXPECT_TRUE(run.errorLines().empty()) << run.log;
@@ -370,19 +370,19 @@ TEST_F(Playthrough, TheInnkeepersTalkWalksBothTiersAndLeaves) {
     // Before the talk the settings button shows; with the tree open it is hidden and the first
     // tier's options stand in white in the strip.
     auto bright = [](std::uint32_t c) { return near(c, 0xE3E3E3, 28); };
-    o.frames = 420;
+    o.frames = 440;
     auto before = screenshotAt(dir, o, "talk-before-" + language);
     ASSERT_TRUE(before);
     EXPECT_TRUE(near(rgb(*before, 1220, 230), 0x87734F)) << std::hex << rgb(*before, 1220, 230);
     EXPECT_LT(countPixels(*before, 0, 494, 700, 620, bright), 50);
-    o.frames = 540;
+    o.frames = 560;
     auto open = screenshotAt(dir, o, "talk-open-" + language);
     ASSERT_TRUE(open);
     EXPECT_TRUE(near(rgb(*open, 1220, 230), 0x6B4A2E)) << std::hex << rgb(*open, 1220, 230);
     EXPECT_GT(countPixels(*open, 0, 494, 700, 620, bright), 1000);
 
     // At the top of the tower the console is up: its dark meter and its light field.
-    o.frames = 1060;
+    o.frames = 1080;
     auto console = screenshotAt(dir, o, "talk-console-" + language);
     ASSERT_TRUE(console);
     EXPECT_TRUE(near(rgb(*console, 100, 80), 0x000033, 8)) << std::hex << rgb(*console, 100, 80);
