@@ -241,7 +241,9 @@ TEST_F(Playthrough, TheAltarPlaysTheConfession) {
   game.startIn("AltarIglesia:Banco", "<cache field=\"EntrarIglesia\" value=\"2\"/>");
   Options o;
   o.game = game.path;
-  o.frames = 200;
+  // Mid-way through the second line (from about frame 105; its voice, spoken or murmured, lasts
+  // about two seconds).
+  o.frames = 160;
   auto shot = screenshotAt(dir, o, "altar");
   ASSERT_TRUE(shot);
   EXPECT_TRUE(near(rgb(*shot, 20, 300), 0x8C869A)) << std::hex << rgb(*shot, 20, 300);
