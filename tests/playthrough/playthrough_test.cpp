@@ -4,6 +4,7 @@
 // on disk: the saved records, the trace lines and a few pixels of screenshots at named steps.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -241,7 +242,9 @@ TEST_F(Playthrough, TheAltarPlaysTheConfession) {
   game.startIn("AltarIglesia:Banco", "<cache field=\"EntrarIglesia\" value=\"2\"/>");
   Options o;
   o.game = game.path;
-  o.frames = 200;
+  // Mid-way through the second line (from about frame 105; its voice, spoken or murmured, lasts
+  // about two seconds).
+  o.frames = 160;
   auto shot = screenshotAt(dir, o, "altar");
   ASSERT_TRUE(shot);
   EXPECT_TRUE(near(rgb(*shot, 20, 300), 0x8C869A)) << std::hex << rgb(*shot, 20, 300);
@@ -343,18 +346,21 @@ TEST_F(Playthrough, DamagedCopiesStillPlay) {
 }
 
 // Talking to the innkeeper (talk.in): the tree opens with its options in the strip and the
-// interface bar hidden; three taps on the first option walk both tiers and leave for the tower,
-// where f10 shows the console. The room-exit save keeps what was asked; in both languages.
+// interface bar hidden; a drag of the strip stretches it and lets it glide back without choosing;
+// three taps on the first option walk both tiers and leave for the tower, where f10 shows the
+// console. The room-exit save keeps what was asked; in both languages.
 TEST_F(Playthrough, TheInnkeepersTalkWalksBothTiersAndLeaves) {
   for (const std::string language : {"es", "en"}) {
     SCOPED_TRACE(language);
     Options o;
     o.input = {title(language), "talk.in"};
     o.language = language;
-    o.frames = 1080;
+    o.frames = 1160;
     const PlayerRun run = play(dir, o, "talk-" + language);
     EXPECT_EQ(run.status, 0) << run.log;
     EXPECT_TRUE(run.errorLines().empty()) << run.log;
+    // The interface bar's layout has its background layer, as every room file does.
+    EXPECT_EQ(run.log.find("has no background layer"), std::string::npos) << run.log;
     EXPECT_EQ(run.var(0, "Recorrido"),
               "AltoTorre:prerender,AltoTorre:enter,AltoTorre:exit,AltoTorre:cleanup,"
               "Barra:prerender,Barra:enter,Barra:exit");
@@ -371,19 +377,32 @@ TEST_F(Playthrough, TheInnkeepersTalkWalksBothTiersAndLeaves) {
     // Before the talk the settings button shows; with the tree open it is hidden and the first
     // tier's options stand in white in the strip.
     auto bright = [](std::uint32_t c) { return near(c, 0xE3E3E3, 28); };
+    // Option text, also where the gradient darkens it.
+    auto light = [](std::uint32_t c) {
+      const int r = (c >> 16) & 0xFF, g = (c >> 8) & 0xFF, b = c & 0xFF;
+      return std::min({r, g, b}) > 140 && std::max({r, g, b}) - std::min({r, g, b}) < 24;
+    };
     o.frames = 440;
     auto before = screenshotAt(dir, o, "talk-before-" + language);
     ASSERT_TRUE(before);
     EXPECT_TRUE(near(rgb(*before, 1220, 230), 0x87734F)) << std::hex << rgb(*before, 1220, 230);
     EXPECT_LT(countPixels(*before, 0, 494, 700, 620, bright), 50);
-    o.frames = 560;
+    // Mid-drag the first option stands 50 pixels lower.
+    o.frames = 526;
+    auto dragged = screenshotAt(dir, o, "talk-drag-" + language);
+    ASSERT_TRUE(dragged);
+    EXPECT_LT(countPixels(*dragged, 0, 494, 700, 550, light), 100);
+    EXPECT_GT(countPixels(*dragged, 0, 550, 700, 605, light), 2000);
+    // Back at the top, on the same tier.
+    o.frames = 580;
     auto open = screenshotAt(dir, o, "talk-open-" + language);
     ASSERT_TRUE(open);
     EXPECT_TRUE(near(rgb(*open, 1220, 230), 0x6B4A2E)) << std::hex << rgb(*open, 1220, 230);
+    EXPECT_GT(countPixels(*open, 0, 494, 700, 550, light), 2000);
     EXPECT_GT(countPixels(*open, 0, 494, 700, 620, bright), 1000);
 
     // At the top of the tower the console is up: its dark meter and its light field.
-    o.frames = 1080;
+    o.frames = 1160;
     auto console = screenshotAt(dir, o, "talk-console-" + language);
     ASSERT_TRUE(console);
     EXPECT_TRUE(near(rgb(*console, 100, 80), 0x000033, 8)) << std::hex << rgb(*console, 100, 80);
