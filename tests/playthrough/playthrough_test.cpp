@@ -4,6 +4,7 @@
 // on disk: the saved records, the trace lines and a few pixels of screenshots at named steps.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -57,22 +58,33 @@ struct PlayerRun {
   }
 };
 
+// The title screen's new game in a language (the first run's language screen, then "New game"):
+// the input that comes first in every run that plays the game from its start.
+std::string title(const std::string& language) { return "title-" + language + ".in"; }
+
 struct Options {
   fs::path game = kGame;
-  std::string input;  // a file of tests/playthrough
+  std::vector<std::string> input;  // files of tests/playthrough, played as one
   long frames = 100;
   std::string language = "es";
   fs::path screenshot;
+  fs::path saves;  // a save folder that outlives the run ("": one of its own)
 };
 
 // Runs the player; each run has a save folder of its own, which `dir` keeps.
 PlayerRun play(const MediaTempDir& dir, const Options& o, const std::string& runName) {
   PlayerRun r;
-  r.saves = dir.path() / ("saves-" + runName);
+  r.saves = o.saves.empty() ? dir.path() / ("saves-" + runName) : o.saves;
   fs::create_directories(r.saves);
   std::string args = "--headless --game " + o.game.string() + " --save-dir " + r.saves.string() + " --frames " +
                      std::to_string(o.frames) + " --log warning --param language=" + o.language;
-  if (!o.input.empty()) args += " --input " + (kInputs / o.input).string();
+  if (!o.input.empty()) {
+    std::string events;
+    for (const std::string& file : o.input) events += readAll(kInputs / file) + "\n";
+    const fs::path joined = dir.path() / ("input-" + runName + ".in");
+    writeFile(joined, events);
+    args += " --input " + joined.string();
+  }
   if (!o.screenshot.empty()) args += " --screenshot " + o.screenshot.string();
   // A hang fails the run (status 124) rather than the suite's time limit.
   const std::string cmd = "timeout 120 " + (fs::path(VINTREL_BINARY_DIR) / "vintrel").string() + " " + args + " 2>&1";
@@ -118,11 +130,12 @@ struct GameCopy {
   explicit GameCopy(const MediaTempDir& dir, const std::string& name) : path(dir.path() / name) {
     fs::copy(kGame, path, fs::copy_options::recursive);
   }
+  // Instead of the title screen, the start-up script goes into the room.
   void startIn(const std::string& room, const std::string& before = "") {
     const fs::path global = path / "xml" / "global.xml";
     std::string text = readAll(global);
-    // The start-up script's room change, after its key binding.
-    const std::string from = "<game actor=\"Corbisk\" room=\"AltoTorre:Barra\"/>";
+    // The start-up script's title screen, after its key bindings.
+    const std::string from = "<menu display=\"show\"/>";
     const auto script = text.find("<script id=\"_onStartUp\">");
     const auto at = script == std::string::npos ? script : text.find(from, script);
     ASSERT_NE(at, std::string::npos) << "the start-up script changed";
@@ -142,14 +155,15 @@ struct Playthrough : ::testing::Test {
 
 }  // namespace
 
-// From the top of the tower the first visit goes down to the tavern and stays there; in both
+// From the title screen's new game, the top of the tower: the first visit goes down to the tavern and stays there; in both
 // languages, with nothing at error level.
 TEST_F(Playthrough, TheFirstRoomsFollowOneAnotherInBothLanguages) {
   for (const std::string language : {"es", "en"}) {
     SCOPED_TRACE(language);
     Options o;
+    o.input = {title(language)};
     o.language = language;
-    o.frames = 400;
+    o.frames = 420;
     const PlayerRun run = play(dir, o, "rooms-" + language);
     EXPECT_EQ(run.status, 0) << run.log;
     EXPECT_TRUE(run.errorLines().empty()) << run.log;
@@ -158,13 +172,13 @@ TEST_F(Playthrough, TheFirstRoomsFollowOneAnotherInBothLanguages) {
     EXPECT_EQ(run.var(25, "TorreVista"), "1");
 
     // Named steps: the tower's sky, the tavern's walls, the subtitle of Corbisk's line.
-    o.frames = 20;
+    o.frames = 40;
     auto tower = screenshotAt(dir, o, "tower-" + language);
     ASSERT_TRUE(tower);
     EXPECT_GT(countPixels(*tower, 0, 0, 1280, 60, [](std::uint32_t c) { return (c & 0xFF) > ((c >> 16) & 0xFF) + 60; }),
               60000)
         << "the sky is blue";
-    o.frames = 110;
+    o.frames = 130;
     auto tavern = screenshotAt(dir, o, "tavern-" + language);
     ASSERT_TRUE(tavern);
     EXPECT_TRUE(near(rgb(*tavern, 20, 300), 0x6B4A2E)) << std::hex << rgb(*tavern, 20, 300);
@@ -178,9 +192,9 @@ TEST_F(Playthrough, TheDoorsLeadToTheEndingInBothLanguages) {
   for (const std::string language : {"es", "en"}) {
     SCOPED_TRACE(language);
     Options o;
-    o.input = "doors.in";
+    o.input = {title(language), "doors.in"};
     o.language = language;
-    o.frames = 1300;
+    o.frames = 1320;
     const PlayerRun run = play(dir, o, "doors-" + language);
     EXPECT_EQ(run.status, 0) << run.log;
     EXPECT_TRUE(run.errorLines().empty()) << run.log;
@@ -192,11 +206,11 @@ TEST_F(Playthrough, TheDoorsLeadToTheEndingInBothLanguages) {
     EXPECT_EQ(run.var(0, "EntrarIglesia"), "3") << "the first confession was heard";
     EXPECT_EQ(run.room(25), "RataOlla") << "the ending";
 
-    o.frames = 300;
+    o.frames = 320;
     auto altar = screenshotAt(dir, o, "doors-altar-" + language);
     ASSERT_TRUE(altar);
     EXPECT_TRUE(near(rgb(*altar, 20, 300), 0x8C869A)) << std::hex << rgb(*altar, 20, 300);
-    o.frames = 1250;
+    o.frames = 1270;
     auto credits = screenshotAt(dir, o, "doors-credits-" + language);
     ASSERT_TRUE(credits);
     EXPECT_TRUE(near(rgb(*credits, 20, 300), 0x2E3A4A)) << std::hex << rgb(*credits, 20, 300);
@@ -210,8 +224,8 @@ TEST_F(Playthrough, TheDoorsLeadToTheEndingInBothLanguages) {
 // walk, a new main process, ends the enter script's wait for the tavern.
 TEST_F(Playthrough, ATapOnTheTowerFloorWalksCorbiskThere) {
   Options o;
-  o.input = "tower-walk.in";
-  o.frames = 150;
+  o.input = {title("es"), "tower-walk.in"};
+  o.frames = 170;
   auto shot = screenshotAt(dir, o, "tower-walk");
   ASSERT_TRUE(shot);
   auto blue = [](std::uint32_t c) { return near(c, 0x3A6EA5, 12); };
@@ -228,7 +242,9 @@ TEST_F(Playthrough, TheAltarPlaysTheConfession) {
   game.startIn("AltarIglesia:Banco", "<cache field=\"EntrarIglesia\" value=\"2\"/>");
   Options o;
   o.game = game.path;
-  o.frames = 200;
+  // Mid-way through the second line (from about frame 105; its voice, spoken or murmured, lasts
+  // about two seconds).
+  o.frames = 160;
   auto shot = screenshotAt(dir, o, "altar");
   ASSERT_TRUE(shot);
   EXPECT_TRUE(near(rgb(*shot, 20, 300), 0x8C869A)) << std::hex << rgb(*shot, 20, 300);
@@ -320,10 +336,205 @@ TEST_F(Playthrough, DamagedCopiesStillPlay) {
     c.damage(game.path);
     Options o;
     o.game = game.path;
-    o.frames = 400;
+    o.input = {title("es")};
+    o.frames = 420;
     const PlayerRun run = play(dir, o, c.name);
     EXPECT_EQ(run.status, 0) << run.log;
     EXPECT_NE(run.log.find(c.line), std::string::npos) << run.log;
     EXPECT_EQ(run.var(0, "Recorrido"), c.recorrido);
   }
+}
+
+// Talking to the innkeeper (talk.in): the tree opens with its options in the strip and the
+// interface bar hidden; a drag of the strip stretches it and lets it glide back without choosing;
+// three taps on the first option walk both tiers and leave for the tower, where f10 shows the
+// console. The room-exit save keeps what was asked; in both languages.
+TEST_F(Playthrough, TheInnkeepersTalkWalksBothTiersAndLeaves) {
+  for (const std::string language : {"es", "en"}) {
+    SCOPED_TRACE(language);
+    Options o;
+    o.input = {title(language), "talk.in"};
+    o.language = language;
+    o.frames = 1160;
+    const PlayerRun run = play(dir, o, "talk-" + language);
+    EXPECT_EQ(run.status, 0) << run.log;
+    EXPECT_TRUE(run.errorLines().empty()) << run.log;
+    // The interface bar's layout has its background layer, as every room file does.
+    EXPECT_EQ(run.log.find("has no background layer"), std::string::npos) << run.log;
+    EXPECT_EQ(run.var(0, "Recorrido"),
+              "AltoTorre:prerender,AltoTorre:enter,AltoTorre:exit,AltoTorre:cleanup,"
+              "Barra:prerender,Barra:enter,Barra:exit");
+    EXPECT_EQ(run.var(0, "Tema1"), "1");
+    EXPECT_EQ(run.var(0, "Tema11"), "1");
+    EXPECT_EQ(run.var(0, "Despedida"), "1");
+    // "torre" holds 0, so it is used up; the others stay enabled.
+    EXPECT_NE(run.record(0).find("\"_charla\":{\"_torre\":{\"enabled\":false},\"_adios\":{},\"_habitante\":{},"
+                                 "\"_nadaMas\":{}}"),
+              std::string::npos)
+        << run.record(0);
+    EXPECT_EQ(run.room(25), "AltoTorre") << "the auto-save of the room entered after goodbye";
+
+    // Before the talk the settings button shows; with the tree open it is hidden and the first
+    // tier's options stand in white in the strip.
+    auto bright = [](std::uint32_t c) { return near(c, 0xE3E3E3, 28); };
+    // Option text, also where the gradient darkens it.
+    auto light = [](std::uint32_t c) {
+      const int r = (c >> 16) & 0xFF, g = (c >> 8) & 0xFF, b = c & 0xFF;
+      return std::min({r, g, b}) > 140 && std::max({r, g, b}) - std::min({r, g, b}) < 24;
+    };
+    o.frames = 440;
+    auto before = screenshotAt(dir, o, "talk-before-" + language);
+    ASSERT_TRUE(before);
+    EXPECT_TRUE(near(rgb(*before, 1220, 230), 0x87734F)) << std::hex << rgb(*before, 1220, 230);
+    EXPECT_LT(countPixels(*before, 0, 494, 700, 620, bright), 50);
+    // Mid-drag the first option stands 50 pixels lower.
+    o.frames = 526;
+    auto dragged = screenshotAt(dir, o, "talk-drag-" + language);
+    ASSERT_TRUE(dragged);
+    EXPECT_LT(countPixels(*dragged, 0, 494, 700, 550, light), 100);
+    EXPECT_GT(countPixels(*dragged, 0, 550, 700, 605, light), 2000);
+    // Back at the top, on the same tier.
+    o.frames = 580;
+    auto open = screenshotAt(dir, o, "talk-open-" + language);
+    ASSERT_TRUE(open);
+    EXPECT_TRUE(near(rgb(*open, 1220, 230), 0x6B4A2E)) << std::hex << rgb(*open, 1220, 230);
+    EXPECT_GT(countPixels(*open, 0, 494, 700, 550, light), 2000);
+    EXPECT_GT(countPixels(*open, 0, 494, 700, 620, bright), 1000);
+
+    // At the top of the tower the console is up: its dark meter and its light field.
+    o.frames = 1160;
+    auto console = screenshotAt(dir, o, "talk-console-" + language);
+    ASSERT_TRUE(console);
+    EXPECT_TRUE(near(rgb(*console, 100, 80), 0x000033, 8)) << std::hex << rgb(*console, 100, 80);
+    EXPECT_TRUE(near(rgb(*console, 200, 100), 0xEBEFF5, 8)) << std::hex << rgb(*console, 200, 100);
+  }
+}
+
+// ------------------------------------------------------------------ the menu's road
+
+namespace {
+
+// A value of the game state's global part in a slot as the record writes it ("0.75", "false",
+// "\"Barra\""), "" when absent.
+std::string globalValue(const PlayerRun& run, int slot, const std::string& name) {
+  std::smatch m;
+  const std::string text = run.record(slot);
+  if (!std::regex_search(text, m, std::regex("\"_global\":\\{[^}]*\"" + name + "\":(\"[^\"]*\"|[^,}]*)"))) return "";
+  return m[1].str();
+}
+
+// The slot names of the settings record.
+std::vector<std::string> slotNames(const PlayerRun& run) {
+  std::vector<std::string> out;
+  std::smatch m;
+  const std::string text = run.record();
+  if (!std::regex_search(text, m, std::regex("\"games\":\\[([^\\]]*)\\]"))) return out;
+  const std::string list = m[1].str();
+  const std::regex quoted("\"([^\"]*)\"");
+  for (std::sregex_iterator it(list.begin(), list.end(), quoted), end; it != end; ++it)
+    out.push_back((*it)[1].str());
+  return out;
+}
+
+}  // namespace
+
+// The menu's whole road (menu.in) after the title screen's Spanish and new game: the settings
+// button over the tower, a new game confirmed over the running one, the credits, the options
+// (music at three quarters, subtitles off, English), a save into row 1 in the tavern, the music
+// down to a quarter, the church, and a load of row 1 that puts Corbisk back in the tavern as
+// saved. Then a later run on the same records loads that slot, saved halfway, and plays on to
+// the ending (load-ending.in).
+TEST_F(Playthrough, TheMenuSavesIntoASlotAndItsLoadPlaysOnToTheEnding) {
+  Options o;
+  o.input = {title("es"), "menu.in"};
+  o.frames = 700;
+  const PlayerRun run = play(dir, o, "menu");
+  EXPECT_EQ(run.status, 0) << run.log;
+  EXPECT_TRUE(run.errorLines().empty()) << run.log;
+
+  // The settings record: English chosen, row 1 named after the tavern and the save's time.
+  EXPECT_NE(run.record().find("\"language\":\"en\""), std::string::npos) << run.record();
+  EXPECT_NE(run.record().find("\"selectedLang\":true"), std::string::npos) << run.record();
+  const std::vector<std::string> names = slotNames(run);
+  ASSERT_GE(names.size(), 2u) << run.record();
+  EXPECT_TRUE(std::regex_match(names[1], std::regex("Barra de la posada<br>\\d\\d/\\d\\d/\\d{4} -  \\d\\d:\\d\\d:\\d\\d.*")))
+      << names[1];
+  // Row 1 holds the tavern as it was saved: the new game began afresh (one visit to the tower),
+  // the music at three quarters, the subtitles off.
+  const std::string saved = "AltoTorre:prerender,AltoTorre:enter,AltoTorre:exit,AltoTorre:cleanup,Barra:prerender,Barra:enter";
+  EXPECT_EQ(run.room(1), "Barra");
+  EXPECT_EQ(run.var(1, "Recorrido"), saved);
+  EXPECT_EQ(globalValue(run, 1, "soundtrack"), "0.75");
+  EXPECT_EQ(globalValue(run, 1, "subtitle"), "false");
+  // The altar, left by the load, kept the quarter; the load came back into the tavern with the
+  // saved state and its music.
+  EXPECT_EQ(run.room(0), "AltarIglesia");
+  EXPECT_EQ(globalValue(run, 0, "soundtrack"), "0.25");
+  EXPECT_EQ(run.room(25), "Barra");
+  EXPECT_EQ(run.var(25, "Recorrido"), saved + ",Barra:prerender");
+  EXPECT_EQ(globalValue(run, 25, "soundtrack"), "0.75");
+
+  // Named steps of the road.
+  auto shotAt = [&](long frames, const std::string& step) {
+    Options at = o;
+    at.frames = frames;
+    return screenshotAt(dir, at, "menu-" + step);
+  };
+  auto dim = [](std::uint32_t c) { return ((c >> 16) & 0xFF) <= 0x40 && ((c >> 8) & 0xFF) <= 0x40 && (c & 0xFF) <= 0x40; };
+  // The title screen's language flags.
+  auto lang = shotAt(15, "lang");
+  ASSERT_TRUE(lang);
+  EXPECT_TRUE(near(rgb(*lang, 530, 349), 0xFFC400)) << std::hex << rgb(*lang, 530, 349);
+  EXPECT_TRUE(near(rgb(*lang, 700, 325), 0x012169)) << std::hex << rgb(*lang, 700, 325);
+  // The main screen over the tower: the game dimmed beneath, the buttons' faces.
+  auto main = shotAt(75, "main");
+  ASSERT_TRUE(main);
+  EXPECT_TRUE(dim(rgb(*main, 5, 5))) << std::hex << rgb(*main, 5, 5);
+  const std::uint32_t face = rgb(*main, 480, 320);
+  EXPECT_TRUE(near(face, 0x5A4A34, 8) || near(face, 0x7A6444, 8)) << std::hex << face;
+  // The confirmation over the menu's background, its message in light text.
+  auto confirm = shotAt(85, "confirm");
+  ASSERT_TRUE(confirm);
+  EXPECT_GT(countPixels(*confirm, 380, 230, 900, 270, [](std::uint32_t c) { return near(c, 0xE8DCC0, 40); }), 100);
+  // The credits in the scroller.
+  auto credits = shotAt(280, "credits");
+  ASSERT_TRUE(credits);
+  EXPECT_GT(countPixels(*credits, 480, 180, 800, 500, [](std::uint32_t c) {
+              const int r = (c >> 16) & 0xFF, g = (c >> 8) & 0xFF, b = c & 0xFF;
+              return r > 180 && g > 120 && b < 80;
+            }),
+            1000);
+  // The options in English: the music's knob at a quarter, subtitles off, voices on.
+  auto options = shotAt(375, "options");
+  ASSERT_TRUE(options);
+  EXPECT_TRUE(near(rgb(*options, 427, 108), 0xFFD24A)) << std::hex << rgb(*options, 427, 108);
+  EXPECT_TRUE(near(rgb(*options, 84, 383), 0x1E1A16)) << std::hex << rgb(*options, 84, 383);
+  EXPECT_TRUE(near(rgb(*options, 84, 612), 0xFFD24A)) << std::hex << rgb(*options, 84, 612);
+  // The load list: row 1's two lines of black text on white.
+  auto load = shotAt(575, "load");
+  ASSERT_TRUE(load);
+  EXPECT_TRUE(near(rgb(*load, 890, 290), 0xFFFFFF)) << std::hex << rgb(*load, 890, 290);
+  EXPECT_GT(countPixels(*load, 375, 255, 700, 315, [](std::uint32_t c) { return near(c, 0x000000, 60); }), 300);
+  // Loaded: the tavern's walls, the menu gone.
+  auto loaded = shotAt(700, "loaded");
+  ASSERT_TRUE(loaded);
+  EXPECT_TRUE(near(rgb(*loaded, 200, 150), 0x6B4A2E)) << std::hex << rgb(*loaded, 200, 150);
+  EXPECT_TRUE(near(rgb(*loaded, 20, 700), 0x3B2716)) << std::hex << rgb(*loaded, 20, 700);
+
+  // A later run on a copy of these records: the main screen at once, row 1 loaded, the ending.
+  const fs::path later = dir.path() / "saves-later";
+  fs::copy(run.saves, later, fs::copy_options::recursive);
+  Options e;
+  e.input = {"load-ending.in"};
+  e.saves = later;
+  e.frames = 1000;
+  const PlayerRun ending = play(dir, e, "later");
+  EXPECT_EQ(ending.status, 0) << ending.log;
+  EXPECT_TRUE(ending.errorLines().empty()) << ending.log;
+  EXPECT_EQ(ending.var(0, "Recorrido"),
+            saved + ",Barra:prerender,Barra:enter,Barra:stay,Barra:iglesia,Barra:exit,Barra:cleanup,AltarIglesia:enter,"
+                    "Barra:prerender,Barra:enter,Barra:stay,Barra:chimenea,Barra:exit,Barra:cleanup,Chimenea:enter,"
+                    "Chimenea:cena");
+  EXPECT_EQ(ending.var(0, "EntrarIglesia"), "3") << "the first confession was heard";
+  EXPECT_EQ(ending.room(25), "RataOlla") << "the ending";
 }
