@@ -143,10 +143,12 @@ void Pellimor::_finit() {
   listenOn(*stage, platform::StageEvent::DEACTIVATE, [this](platform::Event&) { onDeactivate(); });
   listenOn(*stage, platform::StageEvent::ACTIVATE, [this](platform::Event&) { onActivate(); });
   // 5. The gradient, its bottom edge on the bottom edge of the fitted design area.
-  gradient_ = platform::Bitmap::create(gradientData_, true);
+  gradient_ = platform::Sprite::create();
+  gradient_->addChild(platform::Bitmap::create(gradientData_, true));
+  gradient_->setMouseEnabled(false);
+  gradient_->setMouseChildren(false);
   placeGradient();
   gradient_->setVisible(false);
-  gradient_->setMouseEnabled(false);
   // 6. Player root, scroller, gradient from the bottom up.
   addChild(scroller_);
   addChild(gradient_);

@@ -99,7 +99,10 @@ class Pellimor : public core::BaseSprite, public core::IDialogueTreeHost, public
 
   const std::shared_ptr<VintrelPlayerApp>& player() const { return player_; }
   const std::shared_ptr<menu::ScrollMenuOptions>& scroller() const { return scroller_; }
-  const std::shared_ptr<platform::Bitmap>& gradient() const { return gradient_; }
+  // The bottom gradient: its image inside a holder that, with everything in it, takes no presses
+  // (an image alone would make the main object the target of every press over it, so the
+  // options in the strip beneath would never see their taps).
+  const std::shared_ptr<platform::Sprite>& gradient() const { return gradient_; }
 
  protected:
   void _finit() override;
@@ -115,7 +118,7 @@ class Pellimor : public core::BaseSprite, public core::IDialogueTreeHost, public
   std::function<platform::DisplayObjectPtr(const std::string&)> newSymbol_;
   std::shared_ptr<VintrelPlayerApp> player_;
   std::shared_ptr<menu::ScrollMenuOptions> scroller_;
-  std::shared_ptr<platform::Bitmap> gradient_;
+  std::shared_ptr<platform::Sprite> gradient_;
 };
 
 class SplashScreen : public core::BaseSprite, public core::ISplashScreen {

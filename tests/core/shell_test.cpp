@@ -12,6 +12,8 @@
 #include "platform/input_events.h"
 #include "platform/trace.h"
 #include "player/fileio/fileio.h"
+#include "player/system/system_params.h"
+#include "player/ui/tree_menu.h"
 
 using namespace vintrel;
 using namespace vintrel::testing;
@@ -195,6 +197,50 @@ TEST(Shell, DialoguePiecesShowAndHideTogether) {
   host->hideDialogueTree();
   EXPECT_FALSE(main->scroller()->visible());
   EXPECT_FALSE(main->gradient()->visible());
+}
+
+// Presses reach the dialogue options through the real display tree: the strip lies beneath the
+// gradient, which must let them through (it once made the main object the target of every press
+// over the bottom of the screen, so no option ever saw a tap). With a 1280 x 1024 screen the
+// strip starts at y 630.
+TEST(Shell, TapsOnTheStripReachTheOptionsThroughTheGradient) {
+  ChainLog log;
+  Registry reg(fakeFactories(log, Completion::Inside));
+  StageRig rig(1280, 1024);
+  FactoryGuard guard;
+  app::ShellEnvironment env = withoutLibraries();
+  env.readGameFile = gradientOf(1280, 258);
+  auto splash = std::make_shared<app::SplashScreen>(env);
+  rig.stage->addChild(splash);
+  auto main = splash->main();
+  ASSERT_NE(main, nullptr);
+  ListOf list;
+  std::vector<std::shared_ptr<ui::TreeMenuOption>> options;
+  for (const char* title : {"\u2022 Uno", "\u2022 Dos"}) {
+    auto option = std::make_shared<ui::TreeMenuOption>(1280);
+    option->render(title);
+    options.push_back(option);
+    list.items.push_back(option);
+  }
+  std::vector<std::string> heard;
+  platform::SubscriptionSet subs;
+  for (std::size_t i = 0; i < options.size(); ++i)
+    for (const char* type : {platform::MouseEvent::MOUSE_DOWN, platform::MouseEvent::MOUSE_UP})
+      subs += options[i]->subscribe(type, [&heard, i](platform::Event& e) { heard.push_back(e.type() + std::to_string(i)); });
+  main->loadDialogueTree(list);
+  ASSERT_TRUE(main->gradient()->visible());
+  // The middle of the second option, in stage coordinates.
+  const platform::Rect second = options[1]->getBounds(rig.stage.get());
+  ASSERT_GT(second.y, 630);
+  const double x = 100, y = second.y + second.height / 2;
+  rig.stage->pointerMove(x, y);
+  EXPECT_EQ(options[1]->getTextField()->getTextFormat(0, 1).color, system::SystemParams::treeOnColor);
+  rig.stage->pointerDown(x, y);
+  rig.stage->pointerUp(x, y);
+  EXPECT_EQ(heard, (std::vector<std::string>{std::string(platform::MouseEvent::MOUSE_DOWN) + "1",
+                                             std::string(platform::MouseEvent::MOUSE_UP) + "1"}));
+  // The strip's own drag saw the press too, and let go at the release.
+  EXPECT_FALSE(main->scroller()->dragging());
 }
 
 // The least library with a menu root of its own for the menu file.

@@ -334,6 +334,55 @@ TEST_F(Playthrough, DamagedCopiesStillPlay) {
   }
 }
 
+// Talking to the innkeeper (talk.in): the tree opens with its options in the strip and the
+// interface bar hidden; three taps on the first option walk both tiers and leave for the tower,
+// where f10 shows the console. The room-exit save keeps what was asked; in both languages.
+TEST_F(Playthrough, TheInnkeepersTalkWalksBothTiersAndLeaves) {
+  for (const std::string language : {"es", "en"}) {
+    SCOPED_TRACE(language);
+    Options o;
+    o.input = "talk.in";
+    o.language = language;
+    o.frames = 1060;
+    const PlayerRun run = play(dir, o, "talk-" + language);
+    EXPECT_EQ(run.status, 0) << run.log;
+    EXPECT_TRUE(run.errorLines().empty()) << run.log;
+    EXPECT_EQ(run.var(0, "Recorrido"),
+              "AltoTorre:prerender,AltoTorre:enter,AltoTorre:exit,AltoTorre:cleanup,"
+              "Barra:prerender,Barra:enter,Barra:exit");
+    EXPECT_EQ(run.var(0, "Tema1"), "1");
+    EXPECT_EQ(run.var(0, "Tema11"), "1");
+    EXPECT_EQ(run.var(0, "Despedida"), "1");
+    // "torre" holds 0, so it is used up; the others stay enabled.
+    EXPECT_NE(run.record(0).find("\"_charla\":{\"_torre\":{\"enabled\":false},\"_adios\":{},\"_habitante\":{},"
+                                 "\"_nadaMas\":{}}"),
+              std::string::npos)
+        << run.record(0);
+    EXPECT_EQ(run.room(25), "AltoTorre") << "the auto-save of the room entered after goodbye";
+
+    // Before the talk the settings button shows; with the tree open it is hidden and the first
+    // tier's options stand in white in the strip.
+    auto bright = [](std::uint32_t c) { return near(c, 0xE3E3E3, 28); };
+    o.frames = 420;
+    auto before = screenshotAt(dir, o, "talk-before-" + language);
+    ASSERT_TRUE(before);
+    EXPECT_TRUE(near(rgb(*before, 1220, 230), 0x87734F)) << std::hex << rgb(*before, 1220, 230);
+    EXPECT_LT(countPixels(*before, 0, 494, 700, 620, bright), 50);
+    o.frames = 540;
+    auto open = screenshotAt(dir, o, "talk-open-" + language);
+    ASSERT_TRUE(open);
+    EXPECT_TRUE(near(rgb(*open, 1220, 230), 0x6B4A2E)) << std::hex << rgb(*open, 1220, 230);
+    EXPECT_GT(countPixels(*open, 0, 494, 700, 620, bright), 1000);
+
+    // At the top of the tower the console is up: its dark meter and its light field.
+    o.frames = 1060;
+    auto console = screenshotAt(dir, o, "talk-console-" + language);
+    ASSERT_TRUE(console);
+    EXPECT_TRUE(near(rgb(*console, 100, 80), 0x000033, 8)) << std::hex << rgb(*console, 100, 80);
+    EXPECT_TRUE(near(rgb(*console, 200, 100), 0xEBEFF5, 8)) << std::hex << rgb(*console, 200, 100);
+  }
+}
+
 // Items (items.in): up the stairs from the tavern to the tower, the verbs of the disc on the
 // battlement and the rope, the rope and the hook taken, tied into the grapnel in the open
 // inventory, the grapnel hooked on the battlement, the fall to the foot of the tower and back to
