@@ -1,8 +1,11 @@
 // The bundled game (build/game) as `vintrel --headless` runs it, in process.
 //
+// Each run plays the title screen as the playthrough does (tests/playthrough/title-es.in: the
+// language screen's Spanish flag, then "New game").
+//
 // BM_GameStartToFirstRoom: from the start-up chain's beginning (the shell added to the stage)
-// to the first room's ready notice (the room display loaded), frame by frame on the manual
-// clock. BM_GameFilesReadBaseline reads the same files raw: the game file, the settings, global
+// through the title screen's new game to the first room's ready notice (the room display
+// loaded), frame by frame on the manual clock. BM_GameFilesReadBaseline reads the same files raw: the game file, the settings, global
 // and first room files as bytes, and every library file that start-up and the first room load,
 // each opened as an archive with every entry read (inflated and checked).
 //
@@ -18,10 +21,12 @@
 #include <unistd.h>
 
 #include "app/app_runtime.h"
+#include "app/input_script.h"
 #include "app/options.h"
 #include "app/shell.h"
 #include "platform/archive.h"
 #include "platform/files.h"
+#include "platform/frame_loop.h"
 #include "platform/render.h"
 #include "platform/stage.h"
 #include "platform/trace.h"
@@ -35,16 +40,18 @@ namespace {
 namespace fs = std::filesystem;
 
 const fs::path kGame = VINTREL_GAME_DIR;
+const fs::path kTitle = fs::path(VINTREL_FIXTURES).parent_path() / "playthrough" / "title-es.in";
 
 std::string readAll(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);
   return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-// One headless run of the game, as the command line starts it, with a save folder of its own.
+// One headless run of the game, as the command line starts it with the title screen's input, with
+// a save folder of its own.
 class GameRun {
  public:
-  explicit GameRun(const fs::path& saves) {
+  explicit GameRun(const fs::path& saves) : title_(app::parseInputScript(readAll(kTitle))) {
     app::Options opts;
     opts.headless = true;
     opts.gameDir = kGame.string();
@@ -58,6 +65,7 @@ class GameRun {
     env.startInfo.url = "file://" + fs::absolute(kGame).lexically_normal().generic_string() + "/";
     shell_ = std::make_shared<app::SplashScreen>(env);
     rt.stage().addChild(shell_);
+    rt.loop().addHook(platform::TickPhase::Input, [this] { app::applyInputSteps(title_, ++frame_, app_->platform().stage()); });
   }
   ~GameRun() {
     rt().stage().removeChildren();
@@ -76,6 +84,8 @@ class GameRun {
   }
 
  private:
+  std::vector<app::InputStep> title_;
+  long frame_ = 0;
   std::unique_ptr<app::AppRuntime> app_;
   std::shared_ptr<app::SplashScreen> shell_;
 };

@@ -1,90 +1,210 @@
-// The dialogue-tree menu's options and the debug console's frame.
+// The dialogue-tree menu's options and the debug console's frame, through the real player in the
+// application shell: the main object with its option strip and bottom gradient over the player,
+// the display root with every interface layer, and a room of 40 layers in the real room display
+// (the tavern's background, the avatar and 38 of the tavern's props), whose tree "charla" has a
+// root tier of 12 topics, each title with a logic field.
 //
-// BM_TreePopulate/12: a tier of 12 topics (titles with a logic field) reset into the option list,
-// its options handed to the dialogue-option strip, and one frame rendered.
-// BM_TreeTextBaseline/12: 12 plain text fields of the same texts, font and width, stacked on a
-// stage and rendered once.
-// BM_ConsoleFrame/shown: one frame of a stage of 40 layers with the debug console shown and its
-// meter on (the meter writes its frame time every frame), drawn as the renderer draws a frame:
-// only what changed. BM_ConsoleFrame/full: the same frame with the whole stage drawn again.
+// BM_TreePopulate/12: `populate` of that tier on the open tree (the options made with their
+// logic fields filled, the layer shown, the options handed to the option strip) and the next
+// frame of the player, which draws them. Its baseline BM_TreeTextBaseline/12 puts 12 platform
+// text fields of the same texts, font and width, stacked, where the strip stands on the same
+// stage, and runs the same frame.
+// BM_ConsoleFrame/shown: one frame of the player in that room with the debug console shown and
+// its meter on, where nothing else changes (the meter writes its figures once a second), drawn
+// as the renderer draws a frame: only what changed. Its baseline BM_ConsoleFrame/full is the same
+// frame with the whole stage drawn again.
 #include <benchmark/benchmark.h>
 
+#include <filesystem>
+#include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
-#include "menu/ui/touch_scroller.h"
-#include "platform/display.h"
+#include "app/shell.h"
+#include "bench_save_state.h"
+#include "menu/game_menu.h"
 #include "platform/markup.h"
 #include "platform/render.h"
 #include "platform/runtime.h"
 #include "platform/stage.h"
 #include "platform/text_field.h"
 #include "platform/trace.h"
-#include "player/model/dialogue_tree.h"
+#include "player/control/game_controller.h"
+#include "player/core/least/least_services.h"
+#include "player/model/xml_loader.h"
+#include "player/registry.h"
+#include "player/room/room_display.h"
+#include "player/tween/tween_engine.h"
 #include "player/ui/game_debugger.h"
 #include "player/ui/tree_menu.h"
 
+namespace fs = std::filesystem;
 using namespace vintrel;
 
 namespace {
 
+constexpr int kTopics = 12;
+constexpr int kProps = 38;
 constexpr int kScreenWidth = 1280;
+// The tavern's props that stand still.
+const char* const kProp[] = {"MesaVikingos", "SillaOlaf", "Diana", "SacacorchosObj",
+                             "HachaObj",     "MesaDulce", "SillaDulce", "SillaCorbisk"};
 
-struct Rig {
-  platform::TraceCapture quiet{platform::TraceLevel::Error};
-  platform::Runtime rt{[] {
-    platform::RuntimeConfig c;
-    c.headless = true;
-    return c;
-  }()};
-  Rig() { rt.makeCurrent(); }
-  platform::Stage& stage() { return rt.stage(); }
-  platform::Renderer& renderer() { return rt.renderer(); }
+std::string topicTitle(int i) { return "Pregunta n\u00famero %*{math:" + std::to_string(i) + "+1}*% sobre la torre"; }
+std::string shownTitle(int i) { return "\u2022 Pregunta n\u00famero " + std::to_string(i + 1) + " sobre la torre"; }
+
+std::string tavernFile() {
+  std::ostringstream o;
+  o << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<room coreLibs=\"lib/Barra.alb\" sound1=\"_null\" sound2=\"_null\">"
+       "<positions><position id=\"barra\" x=\"1100\" y=\"640\" turn=\"7\"/></positions>"
+       "<scripts><script id=\"_enter\"><curtain blackout=\"0\" seconds=\"0\"/></script></scripts><layers>"
+       "<layer id=\"_bg\" type=\"background\" asset=\"lib/Barra.alb:FondoBarra\" depth=\"0\"><states>"
+       "<state id=\"base\" hitW=\"1280\" hitH=\"752\"><title><es>la taberna</es></title><actions/><items/><vars/>"
+       "</state></states></layer>"
+       "<layer id=\"_avatar\" type=\"avatar\" depth=\"1\"><states><state id=\"base\" x=\"1100\" y=\"640\">"
+       "<title/><actions/><items/><vars/></state></states></layer>";
+  for (int n = 0; n < kProps; ++n)
+    o << "<layer id=\"prop" << n << "\" type=\"prop\" asset=\"lib/Barra.alb:" << kProp[n % 8] << "\" depth=\"" << n + 2
+      << "\"><states><state id=\"base\" x=\"" << 60 + (n % 10) * 125 << "\" y=\"" << 180 + (n / 10) * 150
+      << "\" hit=\"0\"><title/><actions/><items/><vars/></state></states></layer>";
+  o << "</layers><trees><tree id=\"charla\"><tier key=\"r\">";
+  for (int i = 0; i < kTopics; ++i)
+    o << "<topic id=\"t" << i << "\" key=\"" << i + 1 << "\"><title><es>" << topicTitle(i)
+      << "</es></title><script/></topic>";
+  o << "</tier></tree></trees></room>\n";
+  return o.str();
+}
+
+const char* kGlobalFile =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+    "<global id=\"bench-tree\" stageWidth=\"1280\" stageHeight=\"752\" langOptions=\"es\" coreLibs=\"lib/corbisk.alb\">"
+    "<config actor=\"Corbisk\" room=\"Taberna:barra\" language=\"es\" voices=\"0\"/>"
+    "<verbDialect><es>#verb #noun</es></verbDialect><itemDialect><es>Usar #item con #noun</es></itemDialect>"
+    "<actors><actor id=\"Corbisk\" asset=\"lib/corbisk.alb:Corbisk\" inventory=\"inv\" response=\"main\">Corbisk"
+    "</actor></actors><inventories><inventory id=\"inv\" items=\"\"/></inventories>"
+    "<responses><response id=\"main\"/></responses>"
+    "<scripts><script id=\"_onStartUp\"><game actor=\"Corbisk\"/></script></scripts></global>\n";
+
+// The application shell on the tavern with its room shown and the curtain lifted; `error` says
+// what did not come up. Each benchmark run makes its own, so that its registry is the current one
+// only while it runs.
+struct ShellPlayer {
+  benchsave::BenchFolder saves;
+  fs::path gameDir = saves.path() / "game";
+  std::unique_ptr<platform::Runtime> runtime;
+  std::unique_ptr<tween::TweenEngine> tweens;
+  std::unique_ptr<Registry> registry;
+  std::shared_ptr<app::Pellimor> main;
+  std::string error;
+
+  ShellPlayer() {
+    platform::Trace::setLevel(platform::TraceLevel::Error);
+    fs::create_directories(gameDir / "xml");
+    fs::create_directories(gameDir / "lib");
+    std::ofstream(gameDir / "xml" / "global.xml", std::ios::binary) << kGlobalFile;
+    std::ofstream(gameDir / "xml" / "Taberna.xml", std::ios::binary) << tavernFile();
+    for (const char* file : {"Pellimor.alb", "lib/ui.alb", "lib/menu.alb", "lib/Barra.alb", "lib/corbisk.alb"}) {
+      std::error_code ec;
+      fs::copy_file(fs::path(VINTREL_GAME_DIR) / file, gameDir / file, ec);
+      if (ec) error = std::string("the bundled game's ") + file + " is missing";
+    }
+    model::XMLLoader::resetDefaults();
+    platform::RuntimeConfig config;
+    config.headless = true;
+    config.gameDir = gameDir;
+    config.saveDir = saves.path() / "records";
+    fs::create_directories(config.saveDir);
+    runtime = std::make_unique<platform::Runtime>(config);
+    tweens = std::make_unique<tween::TweenEngine>(runtime->loop());
+    tweens->makeCurrent();
+    ServiceFactories f = ServiceFactories::defaults();
+    f.sound = [] { return std::make_shared<core::LeastGameSound>(); };
+    registry = std::make_unique<Registry>(f);
+    app::ShellEnvironment env;
+    env.gameFolder = &runtime->gameFolder();
+    env.saveFolder = config.saveDir;
+    app::GameFileResult file = app::readGameFileLibrary(env.gameFolder, app::SplashScreen::GAME_FILE);
+    main = std::make_shared<app::Pellimor>(env, file.gradient);
+    runtime->stage().addChild(main);
+    const auto running = [this] { return main->player()->startupState() == VintrelPlayer::StartupState::Running; };
+    for (int i = 0; i < 40 && !running(); ++i) runtime->step();
+    if (!running()) {
+      error = "the player did not start";
+      return;
+    }
+    if (auto* menu = registry->gameMenu()) menu->hide(false);
+    run("<script><game room=\"Taberna:barra\"/></script>");
+    for (int i = 0; i < 80 && !roomShown(); ++i) runtime->step();
+    // The curtain lifts and the pointer fades in.
+    for (int i = 0; i < 60; ++i) runtime->step();
+    if (!roomShown()) error = "the room was not shown";
+  }
+  ~ShellPlayer() {
+    runtime->stage().removeChildren();
+    main.reset();
+    registry.reset();
+    tweens.reset();
+    runtime.reset();
+    model::XMLLoader::resetDefaults();
+  }
+  void run(const std::string& markup) {
+    static_cast<control::GameController*>(registry->controller())->processXML(platform::parseMarkupRoot(markup), false);
+  }
+  bool roomShown() const {
+    auto* room = dynamic_cast<room::RoomDisplay*>(registry->room());
+    return room && room->loaded();
+  }
+  ui::TreeMenu& treeMenu() { return *dynamic_cast<ui::TreeMenu*>(registry->treeMenu()); }
+  platform::Stage& stage() { return runtime->stage(); }
+  // A frame of the player: input, timers, clips, tweens, and the render of what changed.
+  void frame(bool full = false) {
+    if (full) runtime->renderer().invalidateAll();
+    runtime->step();
+  }
 };
 
-std::string title(int i) { return "Pregunta n\u00famero %*{math:" + std::to_string(i) + "+1}*% sobre la torre"; }
+bool ready(benchmark::State& state, ShellPlayer& p) {
+  if (p.error.empty()) return true;
+  state.SkipWithError(p.error.c_str());
+  return false;
+}
 
-std::shared_ptr<model::DialogueTree> tierOf(int topics) {
-  std::string xml = "<tree id=\"charla\"><tier key=\"r\">";
-  for (int i = 0; i < topics; ++i)
-    xml += "<topic id=\"t" + std::to_string(i) + "\" key=\"" + std::to_string(i + 1) + "\"><title><es>" + title(i) +
-           "</es><en>x</en></title><script/></topic>";
-  xml += "</tier></tree>";
-  auto tree = model::DialogueTree::create("charla", nullptr);
-  tree->parse(platform::parseMarkupRoot(xml));
-  return tree;
+// Opens the tree once and leaves it open; the options are on show.
+bool openTree(benchmark::State& state, ShellPlayer& p) {
+  if (!p.treeMenu().tree()) p.run("<script><tree load=\"charla\"/></script>");
+  const auto& strip = p.main->scroller();
+  // The strip holds the options and its backing.
+  if (p.treeMenu().menuList().options().size() == static_cast<std::size_t>(kTopics) && strip->visible() &&
+      strip->content()->numChildren() == kTopics + 1)
+    return true;
+  state.SkipWithError("the tree did not open with its 12 options in the strip");
+  return false;
 }
 
 void BM_TreePopulate(benchmark::State& state) {
-  Rig rig;
-  const int n = static_cast<int>(state.range(0));
-  auto tree = tierOf(n);
-  auto topics = tree->getTier("r");
-  auto list = std::make_shared<ui::TreeMenuList>(kScreenWidth);
-  auto strip = std::make_shared<menu::ScrollMenuOptions>(0, 494, kScreenWidth, 258);
-  rig.stage().addChild(strip);
+  ShellPlayer p;
+  if (!ready(state, p) || !openTree(state, p)) return;
   for (auto _ : state) {
-    list->reset(topics);
-    strip->setText(list->getOptionFields());
-    rig.renderer().render(rig.stage());
+    p.treeMenu().populate("r");
+    p.frame();
   }
-  state.counters["options"] = static_cast<double>(list->options().size());
+  state.counters["options"] = static_cast<double>(p.treeMenu().menuList().options().size());
+  state.counters["drawn"] = static_cast<double>(p.runtime->renderer().changedRects().size());
 }
-BENCHMARK(BM_TreePopulate)->Arg(12)->Unit(benchmark::kMillisecond);
 
 void BM_TreeTextBaseline(benchmark::State& state) {
-  Rig rig;
-  const int n = static_cast<int>(state.range(0));
-  std::vector<std::string> texts;
-  for (int i = 0; i < n; ++i) texts.push_back("\u2022 Pregunta n\u00famero " + std::to_string(i + 1) + " sobre la torre");
+  ShellPlayer p;
+  if (!ready(state, p)) return;
+  // Where the strip stands, above the player.
   auto holder = platform::Sprite::create();
-  holder->setY(494);
-  rig.stage().addChild(holder);
+  holder->setY(p.main->scroller()->bounds().y);
+  p.main->addChild(holder);
   for (auto _ : state) {
     holder->removeChildren();
     double y = 0;
-    for (const std::string& text : texts) {
+    for (int i = 0; i < kTopics; ++i) {
       auto field = platform::TextField::create();
       platform::TextFormat format;
       format.font = "Verdana";
@@ -94,45 +214,40 @@ void BM_TreeTextBaseline(benchmark::State& state) {
       field->setMultiline(true);
       field->setWordWrap(true);
       field->setAutoSize(platform::TextFieldAutoSize::Left);
-      field->setHtmlText(text);
+      field->setHtmlText(shownTitle(i));
       field->setWidth(kScreenWidth);
       field->setY(y);
       y += field->height();
       holder->addChild(field);
     }
-    rig.renderer().render(rig.stage());
+    p.frame();
   }
 }
-BENCHMARK(BM_TreeTextBaseline)->Arg(12)->Unit(benchmark::kMillisecond);
 
 void BM_ConsoleFrame(benchmark::State& state, bool full) {
-  Rig rig;
-  platform::Stage& stage = rig.stage();
-  // 40 layers: a full-screen backdrop and 39 panels across it.
-  for (int i = 0; i < 40; ++i) {
-    auto layer = platform::Sprite::create();
-    auto& g = layer->graphics();
-    g.beginFill(0x203040 + static_cast<std::uint32_t>(i) * 0x030201);
-    if (i == 0) g.drawRect(0, 0, 1280, 752);
-    else g.drawRect(0, 0, 120, 200);
-    g.endFill();
-    if (i) layer->setPosition((i * 97) % 1160, (i * 53) % 552);
-    stage.addChild(layer);
+  ShellPlayer p;
+  if (!ready(state, p)) return;
+  p.run("<script><debug enabled=\"1\" display=\"show\"/></script>");
+  auto* debugger = dynamic_cast<ui::GameDebugger*>(p.registry->debug());
+  if (!debugger || !debugger->console() || !debugger->console()->stage()) {
+    state.SkipWithError("the console did not show");
+    return;
   }
-  auto console = std::make_shared<ui::DebuggerConsole>();
-  console->stats(true);
-  console->echo("[CommandFactory] Error while trying to create command \"foo\"");
-  stage.addChild(console);
-  rig.renderer().render(stage);
-  double t = 0;
-  for (auto _ : state) {
-    t += 25;
-    console->meter()->update(t);
-    if (full) rig.renderer().invalidateAll();
-    benchmark::DoNotOptimize(rig.renderer().renderIfNeeded(stage));
-  }
+  debugger->setStatsEnabled(true);
+  debugger->echo("[CommandFactory] Error while trying to create command \"foo\"");
+  p.frame(true);
+  for (auto _ : state) p.frame(full);
+  state.counters["changed"] = static_cast<double>(p.runtime->renderer().changedRects().size());
 }
-BENCHMARK_CAPTURE(BM_ConsoleFrame, shown, false)->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(BM_ConsoleFrame, full, true)->Unit(benchmark::kMicrosecond);
+
+const bool kRegistered = [] {
+  benchmark::RegisterBenchmark("BM_TreePopulate/12", BM_TreePopulate)->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("BM_TreeTextBaseline/12", BM_TreeTextBaseline)->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("BM_ConsoleFrame/shown", [](benchmark::State& s) { BM_ConsoleFrame(s, false); })
+      ->Unit(benchmark::kMicrosecond);
+  benchmark::RegisterBenchmark("BM_ConsoleFrame/full", [](benchmark::State& s) { BM_ConsoleFrame(s, true); })
+      ->Unit(benchmark::kMicrosecond);
+  return true;
+}();
 
 }  // namespace

@@ -1,5 +1,5 @@
-// The bundled game's menu, the whole road through the built game: the first language, a new
-// game over the one running, the options, a save into row 1 and its load, with the records on
+// The bundled game's menu, the whole road through the built game: the title screen's first
+// language and new game, a new game over the one running, the options, a save into row 1 and its load, with the records on
 // disk and the pixels of the screens.
 #include "menu/ui/list.h"
 #include "menu/views/game_list_views.h"
@@ -14,19 +14,30 @@ namespace {
 TEST(BundledMenu, LanguageNewGameOptionsSaveAndLoad) {
   MenuRun run({.bundledGame = true});
   if (!run.ready()) GTEST_SKIP() << "the bundled game is not built";
+  // The start-up script opens the title screen; the first run asks for the language there, and
+  // Spanish leads to MAIN, the tune playing, no game under it yet.
   run.frames(120);
-  ASSERT_NE(run.rig->roomShown(), "") << "the game starts in a room";
-
-  // The first opening asks for the language; Spanish leads to MAIN, the tune playing.
-  const std::uint32_t game = run.pixel(5, 5);
-  run.open();
+  ASSERT_TRUE(run.host->visibility()) << "the game starts on the title screen";
   ASSERT_TRUE(run.showing(MenuView::LANG));
+  EXPECT_EQ(run.rig->roomShown(), "");
   EXPECT_EQ(run.sound->channel1Log.back(), "lib/MusicEp1.alb:MenuSound");
   run.click(*run.button(MenuView::LANG, "uiESButton"));
   ASSERT_TRUE(run.showing(MenuView::MAIN));
   EXPECT_EQ(run.button(MenuView::MAIN, "uiMainNew")->label(), "Nuevo Juego");
-  // MAIN shows the game dimmed beneath it (a quarter of it at most shows through), its buttons
-  // opaque.
+  EXPECT_FALSE(run.button(MenuView::MAIN, "uiMainSave")->mouseEnabled()) << "no game to save yet";
+
+  // New Game with no game running starts at once and closes the menu.
+  run.click(*run.button(MenuView::MAIN, "uiMainNew"));
+  EXPECT_FALSE(run.host->visibility());
+  run.frames(120);
+  ASSERT_TRUE(run.player().gameHasLaunched());
+  ASSERT_NE(run.rig->roomShown(), "") << "the new game starts in a room";
+
+  // Over the running game MAIN shows the game dimmed beneath it (a quarter of it at most shows
+  // through), its buttons opaque.
+  const std::uint32_t game = run.pixel(5, 5);
+  run.open();
+  ASSERT_TRUE(run.showing(MenuView::MAIN));
   const std::uint32_t dimmed = run.pixel(5, 5);
   for (int shift : {0, 8, 16}) EXPECT_LE((dimmed >> shift) & 0xFF, 0x40u) << std::hex << game << " " << dimmed;
   platform::Rect newBox = run.button(MenuView::MAIN, "uiMainNew")->getBounds(&run.stage());

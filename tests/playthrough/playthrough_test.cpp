@@ -4,6 +4,7 @@
 // on disk: the saved records, the trace lines and a few pixels of screenshots at named steps.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -57,9 +58,13 @@ struct PlayerRun {
   }
 };
 
+// The title screen's new game in a language (the first run's language screen, then "New game"):
+// the input that comes first in every run that plays the game from its start.
+std::string title(const std::string& language) { return "title-" + language + ".in"; }
+
 struct Options {
   fs::path game = kGame;
-  std::string input;  // a file of tests/playthrough
+  std::vector<std::string> input;  // files of tests/playthrough, played as one
   long frames = 100;
   std::string language = "es";
   fs::path screenshot;
@@ -70,15 +75,15 @@ PlayerRun play(const MediaTempDir& dir, const Options& o, const std::string& run
   PlayerRun r;
   r.saves = dir.path() / ("saves-" + runName);
   fs::create_directories(r.saves);
-  // The language is the settings record's, as the menu's language screen leaves it.
-  if (!o.language.empty()) {
-    const std::string json = "{\"id\":\"vintrel-demo\",\"language\":\"" + o.language + "\",\"selectedLang\":true}";
-    writeFile(r.saves / "vintrel-vintrel-demo.txt",
-              std::string{static_cast<char>(json.size() >> 8), static_cast<char>(json.size() & 0xFF)} + json);
-  }
   std::string args = "--headless --game " + o.game.string() + " --save-dir " + r.saves.string() + " --frames " +
-                     std::to_string(o.frames) + " --log warning";
-  if (!o.input.empty()) args += " --input " + (kInputs / o.input).string();
+                     std::to_string(o.frames) + " --log warning --param language=" + o.language;
+  if (!o.input.empty()) {
+    std::string events;
+    for (const std::string& file : o.input) events += readAll(kInputs / file) + "\n";
+    const fs::path joined = dir.path() / ("input-" + runName + ".in");
+    writeFile(joined, events);
+    args += " --input " + joined.string();
+  }
   if (!o.screenshot.empty()) args += " --screenshot " + o.screenshot.string();
   // A hang fails the run (status 124) rather than the suite's time limit.
   const std::string cmd = "timeout 120 " + (fs::path(VINTREL_BINARY_DIR) / "vintrel").string() + " " + args + " 2>&1";
@@ -124,11 +129,12 @@ struct GameCopy {
   explicit GameCopy(const MediaTempDir& dir, const std::string& name) : path(dir.path() / name) {
     fs::copy(kGame, path, fs::copy_options::recursive);
   }
+  // Instead of the title screen, the start-up script goes into the room.
   void startIn(const std::string& room, const std::string& before = "") {
     const fs::path global = path / "xml" / "global.xml";
     std::string text = readAll(global);
-    // The start-up script's room change, after its key binding.
-    const std::string from = "<game actor=\"Corbisk\" room=\"AltoTorre:Barra\"/>";
+    // The start-up script's title screen, after its key bindings.
+    const std::string from = "<menu display=\"show\"/>";
     const auto script = text.find("<script id=\"_onStartUp\">");
     const auto at = script == std::string::npos ? script : text.find(from, script);
     ASSERT_NE(at, std::string::npos) << "the start-up script changed";
@@ -148,14 +154,15 @@ struct Playthrough : ::testing::Test {
 
 }  // namespace
 
-// From the top of the tower the first visit goes down to the tavern and stays there; in both
+// From the title screen's new game, the top of the tower: the first visit goes down to the tavern and stays there; in both
 // languages, with nothing at error level.
 TEST_F(Playthrough, TheFirstRoomsFollowOneAnotherInBothLanguages) {
   for (const std::string language : {"es", "en"}) {
     SCOPED_TRACE(language);
     Options o;
+    o.input = {title(language)};
     o.language = language;
-    o.frames = 400;
+    o.frames = 420;
     const PlayerRun run = play(dir, o, "rooms-" + language);
     EXPECT_EQ(run.status, 0) << run.log;
     EXPECT_TRUE(run.errorLines().empty()) << run.log;
@@ -164,13 +171,13 @@ TEST_F(Playthrough, TheFirstRoomsFollowOneAnotherInBothLanguages) {
     EXPECT_EQ(run.var(25, "TorreVista"), "1");
 
     // Named steps: the tower's sky, the tavern's walls, the subtitle of Corbisk's line.
-    o.frames = 26;  // the curtain has risen
+    o.frames = 40;
     auto tower = screenshotAt(dir, o, "tower-" + language);
     ASSERT_TRUE(tower);
     EXPECT_GT(countPixels(*tower, 0, 0, 1280, 60, [](std::uint32_t c) { return (c & 0xFF) > ((c >> 16) & 0xFF) + 60; }),
               60000)
         << "the sky is blue";
-    o.frames = 110;
+    o.frames = 130;
     auto tavern = screenshotAt(dir, o, "tavern-" + language);
     ASSERT_TRUE(tavern);
     EXPECT_TRUE(near(rgb(*tavern, 20, 300), 0x6B4A2E)) << std::hex << rgb(*tavern, 20, 300);
@@ -184,9 +191,9 @@ TEST_F(Playthrough, TheDoorsLeadToTheEndingInBothLanguages) {
   for (const std::string language : {"es", "en"}) {
     SCOPED_TRACE(language);
     Options o;
-    o.input = "doors.in";
+    o.input = {title(language), "doors.in"};
     o.language = language;
-    o.frames = 1300;
+    o.frames = 1320;
     const PlayerRun run = play(dir, o, "doors-" + language);
     EXPECT_EQ(run.status, 0) << run.log;
     EXPECT_TRUE(run.errorLines().empty()) << run.log;
@@ -198,11 +205,11 @@ TEST_F(Playthrough, TheDoorsLeadToTheEndingInBothLanguages) {
     EXPECT_EQ(run.var(0, "EntrarIglesia"), "3") << "the first confession was heard";
     EXPECT_EQ(run.room(25), "RataOlla") << "the ending";
 
-    o.frames = 300;
+    o.frames = 320;
     auto altar = screenshotAt(dir, o, "doors-altar-" + language);
     ASSERT_TRUE(altar);
     EXPECT_TRUE(near(rgb(*altar, 20, 300), 0x8C869A)) << std::hex << rgb(*altar, 20, 300);
-    o.frames = 1250;
+    o.frames = 1270;
     auto credits = screenshotAt(dir, o, "doors-credits-" + language);
     ASSERT_TRUE(credits);
     EXPECT_TRUE(near(rgb(*credits, 20, 300), 0x2E3A4A)) << std::hex << rgb(*credits, 20, 300);
@@ -216,8 +223,8 @@ TEST_F(Playthrough, TheDoorsLeadToTheEndingInBothLanguages) {
 // walk, a new main process, ends the enter script's wait for the tavern.
 TEST_F(Playthrough, ATapOnTheTowerFloorWalksCorbiskThere) {
   Options o;
-  o.input = "tower-walk.in";
-  o.frames = 150;
+  o.input = {title("es"), "tower-walk.in"};
+  o.frames = 170;
   auto shot = screenshotAt(dir, o, "tower-walk");
   ASSERT_TRUE(shot);
   auto blue = [](std::uint32_t c) { return near(c, 0x3A6EA5, 12); };
@@ -234,7 +241,9 @@ TEST_F(Playthrough, TheAltarPlaysTheConfession) {
   game.startIn("AltarIglesia:Banco", "<cache field=\"EntrarIglesia\" value=\"2\"/>");
   Options o;
   o.game = game.path;
-  o.frames = 200;
+  // Mid-way through the second line (from about frame 105; its voice, spoken or murmured, lasts
+  // about two seconds).
+  o.frames = 160;
   auto shot = screenshotAt(dir, o, "altar");
   ASSERT_TRUE(shot);
   EXPECT_TRUE(near(rgb(*shot, 20, 300), 0x8C869A)) << std::hex << rgb(*shot, 20, 300);
@@ -326,7 +335,8 @@ TEST_F(Playthrough, DamagedCopiesStillPlay) {
     c.damage(game.path);
     Options o;
     o.game = game.path;
-    o.frames = 400;
+    o.input = {title("es")};
+    o.frames = 420;
     const PlayerRun run = play(dir, o, c.name);
     EXPECT_EQ(run.status, 0) << run.log;
     EXPECT_NE(run.log.find(c.line), std::string::npos) << run.log;
@@ -335,18 +345,21 @@ TEST_F(Playthrough, DamagedCopiesStillPlay) {
 }
 
 // Talking to the innkeeper (talk.in): the tree opens with its options in the strip and the
-// interface bar hidden; three taps on the first option walk both tiers and leave for the tower,
-// where f10 shows the console. The room-exit save keeps what was asked; in both languages.
+// interface bar hidden; a drag of the strip stretches it and lets it glide back without choosing;
+// three taps on the first option walk both tiers and leave for the tower, where f10 shows the
+// console. The room-exit save keeps what was asked; in both languages.
 TEST_F(Playthrough, TheInnkeepersTalkWalksBothTiersAndLeaves) {
   for (const std::string language : {"es", "en"}) {
     SCOPED_TRACE(language);
     Options o;
-    o.input = "talk.in";
+    o.input = {title(language), "talk.in"};
     o.language = language;
-    o.frames = 1060;
+    o.frames = 1160;
     const PlayerRun run = play(dir, o, "talk-" + language);
     EXPECT_EQ(run.status, 0) << run.log;
     EXPECT_TRUE(run.errorLines().empty()) << run.log;
+    // The interface bar's layout has its background layer, as every room file does.
+    EXPECT_EQ(run.log.find("has no background layer"), std::string::npos) << run.log;
     EXPECT_EQ(run.var(0, "Recorrido"),
               "AltoTorre:prerender,AltoTorre:enter,AltoTorre:exit,AltoTorre:cleanup,"
               "Barra:prerender,Barra:enter,Barra:exit");
@@ -363,20 +376,32 @@ TEST_F(Playthrough, TheInnkeepersTalkWalksBothTiersAndLeaves) {
     // Before the talk the settings button shows; with the tree open it is hidden and the first
     // tier's options stand in white in the strip.
     auto bright = [](std::uint32_t c) { return near(c, 0xE3E3E3, 28); };
-    o.frames = 420;
+    // Option text, also where the gradient darkens it.
+    auto light = [](std::uint32_t c) {
+      const int r = (c >> 16) & 0xFF, g = (c >> 8) & 0xFF, b = c & 0xFF;
+      return std::min({r, g, b}) > 140 && std::max({r, g, b}) - std::min({r, g, b}) < 24;
+    };
+    o.frames = 440;
     auto before = screenshotAt(dir, o, "talk-before-" + language);
     ASSERT_TRUE(before);
     EXPECT_TRUE(near(rgb(*before, 1220, 230), 0x87734F)) << std::hex << rgb(*before, 1220, 230);
-    // (The vikings' white arrows, facing the room, reach into the box.)
-    EXPECT_LT(countPixels(*before, 0, 494, 700, 620, bright), 200);
-    o.frames = 540;
+    EXPECT_LT(countPixels(*before, 0, 494, 700, 620, bright), 50);
+    // Mid-drag the first option stands 50 pixels lower.
+    o.frames = 526;
+    auto dragged = screenshotAt(dir, o, "talk-drag-" + language);
+    ASSERT_TRUE(dragged);
+    EXPECT_LT(countPixels(*dragged, 0, 494, 700, 550, light), 100);
+    EXPECT_GT(countPixels(*dragged, 0, 550, 700, 605, light), 2000);
+    // Back at the top, on the same tier.
+    o.frames = 580;
     auto open = screenshotAt(dir, o, "talk-open-" + language);
     ASSERT_TRUE(open);
     EXPECT_TRUE(near(rgb(*open, 1220, 230), 0x6B4A2E)) << std::hex << rgb(*open, 1220, 230);
+    EXPECT_GT(countPixels(*open, 0, 494, 700, 550, light), 2000);
     EXPECT_GT(countPixels(*open, 0, 494, 700, 620, bright), 1000);
 
     // At the top of the tower the console is up: its dark meter and its light field.
-    o.frames = 1060;
+    o.frames = 1160;
     auto console = screenshotAt(dir, o, "talk-console-" + language);
     ASSERT_TRUE(console);
     EXPECT_TRUE(near(rgb(*console, 100, 80), 0x000033, 8)) << std::hex << rgb(*console, 100, 80);
@@ -392,9 +417,9 @@ TEST_F(Playthrough, TheRopeAndTheHookMakeTheGrapnelThatClimbsDownTheTower) {
   for (const std::string language : {"es", "en"}) {
     SCOPED_TRACE(language);
     Options o;
-    o.input = "items.in";
+    o.input = {title(language), "items.in"};
     o.language = language;
-    o.frames = 2000;
+    o.frames = 2020;
     const PlayerRun run = play(dir, o, "items-" + language);
     EXPECT_EQ(run.status, 0) << run.log;
     EXPECT_TRUE(run.errorLines().empty()) << run.log;
@@ -418,13 +443,13 @@ TEST_F(Playthrough, TheRopeAndTheHookMakeTheGrapnelThatClimbsDownTheTower) {
     // Named steps: the open inventory with the flask, the rope and the hook; then with the flask
     // and the grapnel and the subtitle of the knot; the foot of the tower.
     auto bar = [](std::uint32_t c) { return near(c, 0x232120, 12); };
-    o.frames = 1236;
+    o.frames = 1256;
     auto before = screenshotAt(dir, o, "items-open-" + language);
     ASSERT_TRUE(before);
     EXPECT_GT(countPixels(*before, 520, 640, 1260, 740, bar), 50000) << "the inventory is open";
     EXPECT_TRUE(near(rgb(*before, 320, 674), 0x44A030, 40)) << std::hex << rgb(*before, 320, 674);
     EXPECT_TRUE(near(rgb(*before, 445, 674), 0x9438B8, 40)) << std::hex << rgb(*before, 445, 674);
-    o.frames = 1300;
+    o.frames = 1320;
     auto tied = screenshotAt(dir, o, "items-tied-" + language);
     ASSERT_TRUE(tied);
     EXPECT_GT(countPixels(*tied, 520, 640, 1260, 740, bar), 50000) << "the inventory is still open";
@@ -433,7 +458,7 @@ TEST_F(Playthrough, TheRopeAndTheHookMakeTheGrapnelThatClimbsDownTheTower) {
         << "the hook is gone from the third slot";
     EXPECT_GT(countPixels(*tied, 0, 370, 640, 400, [](std::uint32_t c) { return near(c, 0xFFFF00, 8); }), 200)
         << "Corbisk's line in his colour";
-    o.frames = 1700;
+    o.frames = 1720;
     auto foot = screenshotAt(dir, o, "items-fall-" + language);
     ASSERT_TRUE(foot);
     EXPECT_TRUE(near(rgb(*foot, 20, 300), 0x4B2F52)) << std::hex << rgb(*foot, 20, 300);

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "art.h"
+#include "gen-voices/speech.h"
 #include "platform/bitmap_data.h"
 #include "platform/files.h"
 #include "platform/sound.h"
@@ -381,7 +382,8 @@ std::vector<double> melody(const std::string& name, int index) {
 void Generator::sound(pugi::xml_node lib, pugi::xml_node e, const std::string& cls, int index) {
   define(e, cls, "sound");
   const std::string kind = e.attribute("kind").as_string("effect");
-  if (kind != "effect" && kind != "tune") _in.fail(e, "kind=\"" + kind + "\" is neither effect nor tune");
+  if (kind == "voice") return voice(lib, cls);
+  if (kind != "effect" && kind != "tune") _in.fail(e, "kind=\"" + kind + "\" is none of effect, tune and voice");
   std::vector<double> notes;
   double ms, volume;
   int rate;
@@ -429,6 +431,30 @@ void Generator::sound(pugi::xml_node lib, pugi::xml_node e, const std::string& c
   if (bytes.empty()) _in.fail(e, "sound " + cls + " cannot be encoded");
   std::string path = "snd/" + cls + ext;
   entries.emplace_back(path, std::string(bytes.begin(), bytes.end()));
+  auto s = lib.append_child("sound");
+  s.append_attribute("class") = cls.c_str();
+  s.append_attribute("file") = path.c_str();
+}
+
+void Generator::voice(pugi::xml_node lib, const std::string& cls) {
+  const std::string address = file + ":" + cls;
+  std::string path;
+  if (auto s = _voices.spoken.find(address); s != _voices.spoken.end()) {
+    if (auto bytes = voices::readFile(s->second); bytes && !bytes->empty()) {
+      path = "snd/" + cls + ".ogg";
+      entries.emplace_back(path, std::move(*bytes));
+    }
+  }
+  if (path.empty()) {
+    auto line = _voices.lines.find(address);
+    const int ms = voices::murmurLength(cls, line == _voices.lines.end() ? nullptr : &line->second);
+    path = "snd/murmur-" + std::to_string(ms) + ".ogg";
+    if (_murmurs.insert(ms).second) {
+      std::string bytes = voices::murmur(ms, _voices.cacheDir);
+      if (bytes.empty()) throw Failure{"the murmur of " + cls + " cannot be encoded", 0};
+      entries.emplace_back(path, std::move(bytes));
+    }
+  }
   auto s = lib.append_child("sound");
   s.append_attribute("class") = cls.c_str();
   s.append_attribute("file") = path.c_str();

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "gen-voices/registry.h"
 #include "player/media/library_pack.h"
 
 namespace vintrel::genlibs {
@@ -26,6 +27,15 @@ struct Failure {
 struct RunCounters {
   int tones = 0;
   int tunes = 0;
+};
+
+// The voices that room libraries keep (sounds of kind="voice"): the data's dialogue lines that
+// name them, by address; the cached syntheses of those that espeak-ng spoke; and the folder
+// that keeps murmurs ("" for none).
+struct RoomVoices {
+  std::map<std::string, voices::SpokenLine> lines;
+  std::map<std::string, std::filesystem::path> spoken;
+  std::filesystem::path cacheDir;
 };
 
 // Reading catalogue attributes; each throws a Failure naming the attribute and the line.
@@ -55,8 +65,8 @@ std::vector<std::string> words(std::string_view s);
 
 class Generator {
  public:
-  Generator(pugi::xml_node catalogue, std::string_view source, RunCounters& counters)
-      : _cat(catalogue), _in(source), _counters(counters) {}
+  Generator(pugi::xml_node catalogue, std::string_view source, RunCounters& counters, const RoomVoices& voices)
+      : _cat(catalogue), _in(source), _counters(counters), _voices(voices) {}
 
   void run();
 
@@ -70,6 +80,8 @@ class Generator {
  private:
   void clip(pugi::xml_node lib, pugi::xml_node e, const std::string& cls);
   void sound(pugi::xml_node lib, pugi::xml_node e, const std::string& cls, int index);
+  // A voice line: its synthesis, else a murmur as long as its text takes to say.
+  void voice(pugi::xml_node lib, const std::string& cls);
   void image(pugi::xml_node e);
   // A nested clip with a frame program, placed on a span of its host (programs.cpp).
   void program(pugi::xml_node lib, pugi::xml_node e);
@@ -78,6 +90,8 @@ class Generator {
   pugi::xml_node _cat;
   Reader _in;
   RunCounters& _counters;
+  const RoomVoices& _voices;
+  std::set<int> _murmurs;  // lengths whose murmur is an entry already
   pugi::xml_document _doc;
   std::map<std::string, std::string> _defined;  // class name -> kind
   std::map<std::string, int> _programsOnHost;   // host class -> programs placed on it

@@ -1,10 +1,15 @@
-// vintrel-gen-libs [--check-data DATA_DIR] CATALOGUE_DIR OUT_DIR
+// vintrel-gen-libs [--check-data DATA_DIR] [--voice-cache CACHE_DIR [--no-espeak]] CATALOGUE_DIR OUT_DIR
 //
 // Turns the library catalogues of the bundled game (one XML file per library, see
 // docs/alb-format.md, "Catalogues") into .alb files with placeholder art: room backgrounds and
 // backdrops, puppets with a span per state and view, item icons, labelled boxes for props,
 // generated tunes and tones. Elements of the library format inside a catalogue's clip are copied
 // as they are, so movies with named parts (the interface and menu files) are written out in full.
+//
+// Voice lines that a room library keeps (sounds of kind="voice", the confession's) are spoken as
+// the voice libraries' lines are: with --voice-cache, the text of the data's dia that names the
+// line (DATA_DIR) goes to espeak-ng, cached in CACHE_DIR; without espeak-ng (or with
+// --no-espeak), or without a text, the line is a murmur, after one warning.
 //
 // Each library is checked after packing; any problem fails the run (exit status 1), with a line
 // naming the catalogue and its line. With --check-data, every asset address that the data files
@@ -22,6 +27,7 @@
 
 #include "catalogue.h"
 #include "data_check.h"
+#include "gen-voices/speech.h"
 #include "platform/files.h"
 #include "player/media/library_check.h"
 #include "player/media/library_pack.h"
@@ -42,13 +48,33 @@ std::string readFile(const fs::path& p) {
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
   fs::path dataDir;
-  if (args.size() >= 2 && args[0] == "--check-data") {
-    dataDir = args[1];
-    args.erase(args.begin(), args.begin() + 2);
+  RoomVoices roomVoices;
+  bool speak = false, useEspeak = true;
+  for (bool more = true; more;) {
+    more = false;
+    if (args.size() >= 2 && args[0] == "--check-data") {
+      dataDir = args[1];
+      args.erase(args.begin(), args.begin() + 2);
+      more = true;
+    } else if (args.size() >= 2 && args[0] == "--voice-cache") {
+      roomVoices.cacheDir = args[1];
+      speak = true;
+      args.erase(args.begin(), args.begin() + 2);
+      more = true;
+    } else if (!args.empty() && args[0] == "--no-espeak") {
+      useEspeak = false;
+      args.erase(args.begin());
+      more = true;
+    }
   }
   if (args.size() != 2) {
-    std::cerr << "usage: vintrel-gen-libs [--check-data DATA_DIR] CATALOGUE_DIR OUT_DIR\n";
+    std::cerr << "usage: vintrel-gen-libs [--check-data DATA_DIR] [--voice-cache CACHE_DIR [--no-espeak]] CATALOGUE_DIR "
+                 "OUT_DIR\n";
     return 2;
+  }
+  if (speak && !dataDir.empty()) {
+    roomVoices.lines = voices::roomLibraryLines(dataDir.string());
+    roomVoices.spoken = voices::speakLines("vintrel-gen-libs", roomVoices.lines, roomVoices.cacheDir, useEspeak);
   }
   fs::path catalogueDir = args[0], outDir = args[1];
   std::error_code ec;
@@ -76,7 +102,7 @@ int main(int argc, char** argv) {
       }
       auto cat = doc.document_element();
       if (std::string_view(cat.name()) != "catalogue") throw Failure{"the root element is not <catalogue>", 0};
-      Generator g(cat, source, counters);
+      Generator g(cat, source, counters, roomVoices);
       g.run();
       if (auto [it, fresh] = files.emplace(g.file, path); !fresh)
         throw Failure{g.file + " is also made by " + it->second.filename().string(), 0};

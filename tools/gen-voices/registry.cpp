@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 
 namespace fs = std::filesystem;
@@ -144,26 +145,28 @@ void readRegistry(const std::string& path, Registry& reg, std::vector<std::strin
   }
 }
 
-DataScan scanData(const std::string& dataDir, const Registry& registry) {
-  DataScan scan;
+namespace {
+
+struct DataDoc {
+  std::string name, text;
+  pugi::xml_document doc;
+};
+
+// The data folder's XML files in name order, each read once; the global file's default language
+// and voice libraries go into `scan`.
+std::vector<std::unique_ptr<DataDoc>> readData(const std::string& dataDir, DataScan& scan, std::vector<std::string>& globalLibs) {
+  std::vector<std::unique_ptr<DataDoc>> docs;
   std::vector<fs::path> files;
   std::error_code ec;
   for (fs::directory_iterator it(dataDir, ec), end; !ec && it != end; it.increment(ec))
     if (it->is_regular_file() && it->path().extension() == ".xml") files.push_back(it->path());
   if (ec) {
     scan.warnings.push_back(dataDir + ": cannot be listed (" + ec.message() + ")");
-    return scan;
+    return docs;
   }
   std::sort(files.begin(), files.end());
-
-  struct Doc {
-    std::string name, text;
-    pugi::xml_document doc;
-  };
-  std::vector<std::unique_ptr<Doc>> docs;
-  std::vector<std::string> globalLibs;
   for (const auto& p : files) {
-    auto d = std::make_unique<Doc>();
+    auto d = std::make_unique<DataDoc>();
     d->name = "xml/" + p.filename().string();
     std::ifstream in(p, std::ios::binary);
     d->text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -179,7 +182,25 @@ DataScan scanData(const std::string& dataDir, const Registry& registry) {
     }
     docs.push_back(std::move(d));
   }
-  const std::string other = scan.defaultLanguage == "en" ? "es" : "en";
+  return docs;
+}
+
+// A line with its text in the default language, else in the other one.
+SpokenLine spokenLine(const pugi::xml_node& dia, std::string key, std::string file, const std::string& defaultLanguage) {
+  SpokenLine line{std::move(key), std::move(file), textOf(dia, defaultLanguage), defaultLanguage};
+  if (line.text.empty()) {
+    line.language = defaultLanguage == "en" ? "es" : "en";
+    line.text = textOf(dia, line.language);
+  }
+  return line;
+}
+
+}  // namespace
+
+DataScan scanData(const std::string& dataDir, const Registry& registry) {
+  DataScan scan;
+  std::vector<std::string> globalLibs;
+  const auto docs = readData(dataDir, scan, globalLibs);
 
   for (const auto& d : docs) {
     auto root = d->doc.document_element();
@@ -208,15 +229,31 @@ DataScan scanData(const std::string& dataDir, const Registry& registry) {
         continue;
       }
       if (scan.spoken.count(key)) continue;
-      SpokenLine line{key, file, textOf(dia, scan.defaultLanguage), scan.defaultLanguage};
-      if (line.text.empty()) {
-        line.text = textOf(dia, other);
-        line.language = other;
-      }
+      SpokenLine line = spokenLine(dia, key, file, scan.defaultLanguage);
       if (!line.text.empty()) scan.spoken.emplace(key, std::move(line));
     }
   }
   return scan;
+}
+
+std::map<std::string, SpokenLine> roomLibraryLines(const std::string& dataDir) {
+  DataScan scan;
+  std::vector<std::string> globalLibs;
+  const auto docs = readData(dataDir, scan, globalLibs);
+  std::map<std::string, SpokenLine> lines;
+  for (const auto& d : docs) {
+    for (auto x : d->doc.document_element().select_nodes("//dia")) {
+      pugi::xml_node dia = x.node();
+      std::string address = withoutBlanks(dia.attribute("sound").value());
+      std::size_t colon = address.find(':');
+      if (address.rfind("lib/", 0) != 0 || colon == std::string::npos || address.find(':', colon + 1) != std::string::npos ||
+          lines.count(address))
+        continue;
+      SpokenLine line = spokenLine(dia, address.substr(colon + 1), address.substr(0, colon), scan.defaultLanguage);
+      if (!line.text.empty()) lines.emplace(address, std::move(line));
+    }
+  }
+  return lines;
 }
 
 }  // namespace vintrel::voices

@@ -2,6 +2,7 @@
 // The voice line registry (game/catalogue/voices.txt) and the dialogue lines of a data folder
 // that address its lines.
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -49,5 +50,10 @@ struct DataScan {
 // room's voice libraries and every dia element's address and texts. A warning for each address
 // that names no registered line, or a library that neither its file nor the global file lists.
 DataScan scanData(const std::string& dataDir, const Registry& registry);
+
+// The dia lines of the data whose voice a room library keeps ("lib/AltarIglesia.alb:
+// DialogoConfesion0"), by address: the first of each address that gives a text, chosen as for
+// the voice libraries' lines.
+std::map<std::string, SpokenLine> roomLibraryLines(const std::string& dataDir);
 
 }  // namespace vintrel::voices
