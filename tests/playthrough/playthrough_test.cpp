@@ -171,7 +171,7 @@ TEST_F(Playthrough, TheFirstRoomsFollowOneAnotherInBothLanguages) {
     EXPECT_EQ(run.var(25, "TorreVista"), "1");
 
     // Named steps: the tower's sky, the tavern's walls, the subtitle of Corbisk's line.
-    o.frames = 40;
+    o.frames = 52;  // the curtain has risen
     auto tower = screenshotAt(dir, o, "tower-" + language);
     ASSERT_TRUE(tower);
     EXPECT_GT(countPixels(*tower, 0, 0, 1280, 60, [](std::uint32_t c) { return (c & 0xFF) > ((c >> 16) & 0xFF) + 60; }),
@@ -385,7 +385,8 @@ TEST_F(Playthrough, TheInnkeepersTalkWalksBothTiersAndLeaves) {
     auto before = screenshotAt(dir, o, "talk-before-" + language);
     ASSERT_TRUE(before);
     EXPECT_TRUE(near(rgb(*before, 1220, 230), 0x87734F)) << std::hex << rgb(*before, 1220, 230);
-    EXPECT_LT(countPixels(*before, 0, 494, 700, 620, bright), 50);
+    // (The vikings' white arrows, facing the room, reach into the box.)
+    EXPECT_LT(countPixels(*before, 0, 494, 700, 620, bright), 200);
     // Mid-drag the first option stands 50 pixels lower.
     o.frames = 526;
     auto dragged = screenshotAt(dir, o, "talk-drag-" + language);
