@@ -34,6 +34,7 @@ class PointerRig {
   explicit PointerRig(const std::string& settings = "") : game_(settings), rig_(game_.options()) {}
 
   controller::testing::Rig& rig() { return rig_; }
+  const std::filesystem::path& gameDir() const { return game_.dir(); }
   platform::Stage& stage() { return rig_.runtime().stage(); }
   Cursor& cursor() { return *dynamic_cast<Cursor*>(rig_.registry().cursor()); }
   Context& context() { return *dynamic_cast<Context*>(rig_.registry().context()); }
