@@ -135,6 +135,10 @@ class Parser {
     return _line;
   }
 
+  // The line an element's definition keeps. With clip bodies put off (a player's reading), only
+  // problems are told by line: the count is made for them alone.
+  int elementLine(pugi::xml_node n) { return _source ? 0 : lineOf(n); }
+
   void problem(pugi::xml_node n, std::string text, bool serious = true) {
     // A damaged file can repeat one mistake many times; the first few tell the story.
     if (_m.problems.size() >= 200) return;
@@ -380,7 +384,7 @@ class Parser {
       if (e.type() != pugi::node_element) continue;
       std::string_view name = e.name();
       RegistrationDef r;
-      r.line = lineOf(e);
+      r.line = elementLine(e);
       if (name == "clip" || name == "sound") {
         checkAttributes(e, {"class", "id"});
         r.kind = name == "clip" ? RegistrationDef::Kind::Clip : RegistrationDef::Kind::Sound;
@@ -410,7 +414,7 @@ class Parser {
   void parseSound(pugi::xml_node n) {
     checkAttributes(n, {"class", "file"});
     SoundDef s;
-    s.line = lineOf(n);
+    s.line = elementLine(n);
     const std::string_view cls = attr(n, "class").value();
     s.className = cls;
     s.file = attr(n, "file").value();
@@ -422,7 +426,7 @@ class Parser {
   void parseClip(pugi::xml_node n) {
     checkAttributes(n, {"class", "frames", "behaviour"});
     ClipDef c;
-    c.line = lineOf(n);
+    c.line = elementLine(n);
     const std::string_view cls = attr(n, "class").value();
     c.className = cls;
     if (!claimSymbol(n, cls)) return;
@@ -440,19 +444,14 @@ class Parser {
     _m.clips.push_back(std::move(c));
   }
 
-  // A clip put off when the manifest was parsed: its body, with the lines counted on from its
-  // own, and the file's count of placements over frames carried on.
+  // A clip put off when the manifest was parsed: its body, with the file's count of placements
+  // over frames carried on.
   void readBody(std::size_t index) {
     ClipDef& c = _m.clips[index];
     pugi::xml_node n = _source->bodies[index];
     _source->bodies[index] = pugi::xml_node();
     --_source->pending;
     c.bodyPending = false;
-    ptrdiff_t off = n.offset_debug();
-    if (off >= 0 && c.line > 0) {
-      _lineAt = std::min(static_cast<size_t>(off), _text.size());
-      _line = c.line;
-    }
     _frameEntries = _source->frameEntries;
     _frameEntriesReported = _source->frameEntriesReported;
     parseClipBody(n, c);
@@ -496,7 +495,7 @@ class Parser {
   void parseAction(pugi::xml_node e, ClipDef& c) {
     checkAttributes(e, {"frame", "do", "target", "name", "arg"});
     FrameActionDef a;
-    a.line = lineOf(e);
+    a.line = elementLine(e);
     a.frame = integer(e, "frame", 1, 1, c.frames);
     std::string_view op = attr(e, "do").value();
     if (op == "stop") a.op = FrameActionDef::Op::Stop;
@@ -547,7 +546,7 @@ class Parser {
           continue;
         }
         ProgramFrame f;
-        f.line = lineOf(k);
+        f.line = elementLine(k);
         f.frame = integer(k, "n", 1, 1, c.frames);
         f.steps = parseSteps(k, 0);
         auto same = std::find_if(prog->frames.begin(), prog->frames.end(),
@@ -611,7 +610,7 @@ class Parser {
     using Op = ProgramStep::Op;
     std::string_view name = n.name();
     ProgramStep s;
-    s.line = lineOf(n);
+    s.line = elementLine(n);
     auto numberOf = [&](const char* a) {
       auto at = attr(n, a);
       double v = 0;
@@ -740,7 +739,7 @@ class Parser {
         "frame", "to", "depth", "id", "name", "x", "y", "scaleX", "scaleY", "rotation", "alpha", "matrix",
         "colorTransform", "blend", "mouse"};
     PlacementDef p;
-    p.line = lineOf(e);
+    p.line = elementLine(e);
     p.first = integer(e, "frame", 1, 1, c.frames);
     auto to = attr(e, "to");
     if (to && std::string_view(to.value()) == "last") p.last = c.frames;

@@ -1,6 +1,9 @@
 #pragma once
 // The manifest of an asset library file ("library.xml"), parsed once when the file is opened.
 //
+// The `line` of each definition is its line in library.xml; a manifest read with its clip bodies
+// put off (parseManifestDeferred) tells lines for its problems only, and its definitions keep 0.
+//
 // The parsed form is plain data: the root kind and class, the registration list in order, the
 // clip symbols with their frames, labels, placements, hit areas, declared frame actions and
 // behaviour names, and the sound symbols. Nothing in it is code. The format is described for
