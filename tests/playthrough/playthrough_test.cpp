@@ -710,3 +710,65 @@ TEST_F(Playthrough, TheWholeGameFromTheTitleToTheCreditsInBothLanguages) {
     EXPECT_EQ(ending.room(25), "RataOlla") << "the ending";
   }
 }
+
+// ------------------------------------------------------------------ the pointer's road
+
+// The pointer in the tavern (pointer.in): the context line names the innkeeper under the pointer,
+// a hold on him opens the verb disc with its three verbs in their colours, sliding off closes it
+// and empties the line; the interface bar's button opens the inventory, "i" closes and opens it.
+TEST_F(Playthrough, ThePointerNamesHoldsForTheDiscAndOpensTheInventory) {
+  Options o;
+  o.input = {title("es"), "pointer.in"};
+  o.frames = 450;
+  const PlayerRun run = play(dir, o, "pointer");
+  EXPECT_EQ(run.status, 0) << run.log;
+  EXPECT_TRUE(run.errorLines().empty()) << run.log;
+
+  auto shot = [&](long frames, const std::string& step) {
+    o.frames = frames;
+    return screenshotAt(dir, o, "pointer-" + step);
+  };
+  auto white = [](std::uint32_t c) { return near(c, 0xFFFFFF, 40); };
+  // The context line, centred under the room.
+  auto line = [&](const platform::BitmapData& b) { return countPixels(b, 540, 700, 740, 736, white); };
+  auto count = [](const platform::BitmapData& b, int x, int y, std::uint32_t colour) {
+    return countPixels(b, x - 8, y - 8, x + 8, y + 8, [colour](std::uint32_t c) { return near(c, colour, 12); });
+  };
+  // The disc's verbs: look at above the pointer, use and talk to below, mirrored.
+  auto disc = [&](const platform::BitmapData& b) {
+    return std::vector<int>{count(b, 300, 419, 0x3A6EA5), count(b, 273, 465, 0xB5653A), count(b, 325, 465, 0x4F8A5B)};
+  };
+  auto bar = [](std::uint32_t c) { return near(c, 0x221C15, 12); };
+  auto inventoryOpen = [&](const platform::BitmapData& b) { return countPixels(b, 20, 640, 1260, 740, bar) > 50000; };
+
+  auto before = shot(215, "before");
+  ASSERT_TRUE(before);
+  EXPECT_EQ(line(*before), 0);
+  auto hover = shot(230, "hover");
+  ASSERT_TRUE(hover);
+  EXPECT_GT(line(*hover), 150) << "the innkeeper's name";
+  // 10 frames held: no disc yet; 22: the disc.
+  auto held = shot(250, "held");
+  ASSERT_TRUE(held);
+  EXPECT_EQ(disc(*held), (std::vector<int>{0, 0, 0}));
+  auto open = shot(262, "disc");
+  ASSERT_TRUE(open);
+  for (int n : disc(*open)) EXPECT_GT(n, 100) << "a verb of the disc";
+  EXPECT_GT(line(*open), 150) << "the line holds the innkeeper's name while the disc is open";
+  auto off = shot(280, "off");
+  ASSERT_TRUE(off);
+  EXPECT_LT(disc(*off)[0] + disc(*off)[1] + disc(*off)[2], 30) << "the disc closed";
+  EXPECT_EQ(line(*off), 0);
+  EXPECT_FALSE(inventoryOpen(*off));
+
+  auto button = shot(330, "button");
+  ASSERT_TRUE(button);
+  EXPECT_TRUE(inventoryOpen(*button));
+  EXPECT_GT(count(*button, 195, 672, 0xA92D40), 100) << "the item in the first slot";
+  auto closed = shot(390, "key-closed");
+  ASSERT_TRUE(closed);
+  EXPECT_FALSE(inventoryOpen(*closed));
+  auto again = shot(450, "key-open");
+  ASSERT_TRUE(again);
+  EXPECT_TRUE(inventoryOpen(*again));
+}
