@@ -172,7 +172,7 @@ TEST_F(Playthrough, TheFirstRoomsFollowOneAnotherInBothLanguages) {
     EXPECT_EQ(run.var(25, "TorreVista"), "1");
 
     // Named steps: the tower's sky, the tavern's walls, the subtitle of Corbisk's line.
-    o.frames = 40;
+    o.frames = 52;  // the curtain has risen
     auto tower = screenshotAt(dir, o, "tower-" + language);
     ASSERT_TRUE(tower);
     EXPECT_GT(countPixels(*tower, 0, 0, 1280, 60, [](std::uint32_t c) { return (c & 0xFF) > ((c >> 16) & 0xFF) + 60; }),
@@ -386,7 +386,8 @@ TEST_F(Playthrough, TheInnkeepersTalkWalksBothTiersAndLeaves) {
     auto before = screenshotAt(dir, o, "talk-before-" + language);
     ASSERT_TRUE(before);
     EXPECT_TRUE(near(rgb(*before, 1220, 230), 0x87734F)) << std::hex << rgb(*before, 1220, 230);
-    EXPECT_LT(countPixels(*before, 0, 494, 700, 620, bright), 50);
+    // (The vikings' white arrows, facing the room, reach into the box.)
+    EXPECT_LT(countPixels(*before, 0, 494, 700, 620, bright), 200);
     // Mid-drag the first option stands 50 pixels lower.
     o.frames = 526;
     auto dragged = screenshotAt(dir, o, "talk-drag-" + language);
@@ -407,6 +408,63 @@ TEST_F(Playthrough, TheInnkeepersTalkWalksBothTiersAndLeaves) {
     ASSERT_TRUE(console);
     EXPECT_TRUE(near(rgb(*console, 100, 80), 0x000033, 8)) << std::hex << rgb(*console, 100, 80);
     EXPECT_TRUE(near(rgb(*console, 200, 100), 0xEBEFF5, 8)) << std::hex << rgb(*console, 200, 100);
+  }
+}
+
+// Items (items.in): up the stairs from the tavern to the tower, the verbs of the disc on the
+// battlement and the rope, the rope and the hook taken, tied into the grapnel in the open
+// inventory, the grapnel hooked on the battlement, the fall to the foot of the tower and back to
+// the top; in both languages.
+TEST_F(Playthrough, TheRopeAndTheHookMakeTheGrapnelThatClimbsDownTheTower) {
+  for (const std::string language : {"es", "en"}) {
+    SCOPED_TRACE(language);
+    Options o;
+    o.input = {title(language), "items.in"};
+    o.language = language;
+    o.frames = 2020;
+    const PlayerRun run = play(dir, o, "items-" + language);
+    EXPECT_EQ(run.status, 0) << run.log;
+    EXPECT_TRUE(run.errorLines().empty()) << run.log;
+    // The auto-save of the tower, entered again after the fall (a death room writes no exit save).
+    EXPECT_EQ(run.room(25), "AltoTorre");
+    EXPECT_EQ(run.var(25, "Recorrido"),
+              "AltoTorre:prerender,AltoTorre:enter,AltoTorre:exit,AltoTorre:cleanup,"
+              "Barra:prerender,Barra:enter,Barra:torre,Barra:exit,Barra:cleanup,"
+              "AltoTorre:prerender,AltoTorre:enter,AltoTorre:stay,AltoTorre:garfio,AltoTorre:exit,AltoTorre:cleanup,"
+              "MuerteTorre:prerender,MuerteTorre:enter,MuerteTorre:caida,MuerteTorre:exit,MuerteTorre:cleanup,"
+              "AltoTorre:prerender");
+    EXPECT_EQ(run.var(25, "CuerdaCogida"), "1");
+    EXPECT_EQ(run.var(25, "GanchoCogido"), "1");
+    EXPECT_EQ(run.var(25, "Caida"), "1");
+    const std::string saved = run.record(25);
+    EXPECT_NE(saved.find("\"contents\":[\"frascoAzul\"],\"history\":{\"cuerda\":1,\"gancho\":1,\"garfio\":1}"),
+              std::string::npos)
+        << "the grapnel stayed on the battlement: " << saved;
+    EXPECT_NE(saved.find("\"_cuerda\":{\"_base\":{},\"indexing\":\"\",\"vis\":false}"), std::string::npos) << saved;
+
+    // Named steps: the open inventory with the flask, the rope and the hook; then with the flask
+    // and the grapnel and the subtitle of the knot; the foot of the tower.
+    auto bar = [](std::uint32_t c) { return near(c, 0x232120, 12); };
+    o.frames = 1256;
+    auto before = screenshotAt(dir, o, "items-open-" + language);
+    ASSERT_TRUE(before);
+    EXPECT_GT(countPixels(*before, 520, 640, 1260, 740, bar), 50000) << "the inventory is open";
+    EXPECT_TRUE(near(rgb(*before, 320, 674), 0x44A030, 40)) << std::hex << rgb(*before, 320, 674);
+    EXPECT_TRUE(near(rgb(*before, 445, 674), 0x9438B8, 40)) << std::hex << rgb(*before, 445, 674);
+    o.frames = 1320;
+    auto tied = screenshotAt(dir, o, "items-tied-" + language);
+    ASSERT_TRUE(tied);
+    EXPECT_GT(countPixels(*tied, 520, 640, 1260, 740, bar), 50000) << "the inventory is still open";
+    EXPECT_TRUE(near(rgb(*tied, 320, 674), 0xA04040, 40)) << std::hex << rgb(*tied, 320, 674);
+    EXPECT_EQ(countPixels(*tied, 400, 636, 500, 736, [](std::uint32_t c) { return near(c, 0x9438B8, 40); }), 0)
+        << "the hook is gone from the third slot";
+    EXPECT_GT(countPixels(*tied, 0, 370, 640, 400, [](std::uint32_t c) { return near(c, 0xFFFF00, 8); }), 200)
+        << "Corbisk's line in his colour";
+    o.frames = 1720;
+    auto foot = screenshotAt(dir, o, "items-fall-" + language);
+    ASSERT_TRUE(foot);
+    EXPECT_TRUE(near(rgb(*foot, 20, 300), 0x4B2F52)) << std::hex << rgb(*foot, 20, 300);
+    EXPECT_TRUE(near(rgb(*foot, 20, 700), 0x2F4A2A)) << std::hex << rgb(*foot, 20, 700);
   }
 }
 
