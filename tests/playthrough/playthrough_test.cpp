@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -69,6 +70,9 @@ struct Options {
   std::string language = "es";
   fs::path screenshot;
   fs::path saves;  // a save folder that outlives the run ("": one of its own)
+  // In a window on a virtual X display (xvfb-run), on the real clock, with the game the player
+  // finds by itself (beside the executable), instead of headless on the given game.
+  bool window = false;
 };
 
 // Runs the player; each run has a save folder of its own, which `dir` keeps.
@@ -76,7 +80,8 @@ PlayerRun play(const MediaTempDir& dir, const Options& o, const std::string& run
   PlayerRun r;
   r.saves = o.saves.empty() ? dir.path() / ("saves-" + runName) : o.saves;
   fs::create_directories(r.saves);
-  std::string args = "--headless --game " + o.game.string() + " --save-dir " + r.saves.string() + " --frames " +
+  std::string args = (o.window ? std::string("--windowed") : "--headless --game " + o.game.string()) + " --save-dir " +
+                     r.saves.string() + " --frames " +
                      std::to_string(o.frames) + " --log warning --param language=" + o.language;
   if (!o.input.empty()) {
     std::string events;
@@ -87,7 +92,14 @@ PlayerRun play(const MediaTempDir& dir, const Options& o, const std::string& run
   }
   if (!o.screenshot.empty()) args += " --screenshot " + o.screenshot.string();
   // A hang fails the run (status 124) rather than the suite's time limit.
-  const std::string cmd = "timeout 120 " + (fs::path(VINTREL_BINARY_DIR) / "vintrel").string() + " " + args + " 2>&1";
+  // The X11 and driver libraries keep allocations for the life of the process, so a window run
+  // checks no leaks (memory errors still fail it).
+  const std::string display = o.window ? "env SDL_AUDIODRIVER=dummy ALSOFT_DRIVERS=null "
+                                         "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 "
+                                         "xvfb-run -a -s '-screen 0 1366x768x24' "
+                                       : "";
+  const std::string cmd =
+      "timeout 120 " + display + (fs::path(VINTREL_BINARY_DIR) / "vintrel").string() + " " + args + " 2>&1";
   FILE* p = ::popen(cmd.c_str(), "r");
   if (!p) return r;
   char buf[4096];
@@ -411,36 +423,61 @@ TEST_F(Playthrough, TheInnkeepersTalkWalksBothTiersAndLeaves) {
   }
 }
 
+// In a window under xvfb, found beside the executable without --game: after the title screen's
+// new game the first room shows, the top of the tower (or, on a slow machine whose real clock has
+// run on, the tavern it leads to).
+TEST_F(Playthrough, TheWindowShowsTheFirstRoom) {
+  if (std::system("command -v xvfb-run >/dev/null 2>&1") != 0) GTEST_SKIP() << "xvfb-run is not installed";
+  Options o;
+  o.window = true;
+  o.input = {title("es")};
+  o.frames = 70;
+  o.screenshot = dir.path() / "window.png";
+  const PlayerRun run = play(dir, o, "window");
+  EXPECT_EQ(run.status, 0) << run.log;
+  auto shot = platform::BitmapData::fromPng(readAll(o.screenshot));
+  ASSERT_TRUE(shot) << run.log;
+  const bool sky = countPixels(*shot, 0, 0, 1280, 60, [](std::uint32_t c) { return (c & 0xFF) > ((c >> 16) & 0xFF) + 60; }) > 60000;
+  const bool tavern = near(rgb(*shot, 20, 300), 0x6B4A2E) && near(rgb(*shot, 20, 700), 0x3B2716);
+  EXPECT_TRUE(sky || tavern) << std::hex << rgb(*shot, 20, 300) << " " << rgb(*shot, 20, 700);
+  if (sky) EXPECT_TRUE(near(rgb(*shot, 20, 700), 0x4E5563)) << "the tower's floor: " << std::hex << rgb(*shot, 20, 700);
+}
+
 // Items (items.in): up the stairs from the tavern to the tower, the verbs of the disc on the
 // battlement and the rope, the rope and the hook taken, tied into the grapnel in the open
 // inventory, the grapnel hooked on the battlement, the fall to the foot of the tower and back to
-// the top; in both languages.
+// the top; there the switch to Rured Uvaz, her flasks that do not mix, and down to the tavern
+// as her; in both languages.
 TEST_F(Playthrough, TheRopeAndTheHookMakeTheGrapnelThatClimbsDownTheTower) {
   for (const std::string language : {"es", "en"}) {
     SCOPED_TRACE(language);
     Options o;
     o.input = {title(language), "items.in"};
     o.language = language;
-    o.frames = 2020;
+    o.frames = 2420;
     const PlayerRun run = play(dir, o, "items-" + language);
     EXPECT_EQ(run.status, 0) << run.log;
     EXPECT_TRUE(run.errorLines().empty()) << run.log;
-    // The auto-save of the tower, entered again after the fall (a death room writes no exit save).
-    EXPECT_EQ(run.room(25), "AltoTorre");
-    EXPECT_EQ(run.var(25, "Recorrido"),
+    // The tower's exit save, as Rured Uvaz leaves it (the fall, a death room, wrote none).
+    EXPECT_EQ(run.room(0), "AltoTorre");
+    EXPECT_EQ(run.var(0, "Recorrido"),
               "AltoTorre:prerender,AltoTorre:enter,AltoTorre:exit,AltoTorre:cleanup,"
               "Barra:prerender,Barra:enter,Barra:torre,Barra:exit,Barra:cleanup,"
               "AltoTorre:prerender,AltoTorre:enter,AltoTorre:stay,AltoTorre:garfio,AltoTorre:exit,AltoTorre:cleanup,"
               "MuerteTorre:prerender,MuerteTorre:enter,MuerteTorre:caida,MuerteTorre:exit,MuerteTorre:cleanup,"
-              "AltoTorre:prerender");
-    EXPECT_EQ(run.var(25, "CuerdaCogida"), "1");
-    EXPECT_EQ(run.var(25, "GanchoCogido"), "1");
-    EXPECT_EQ(run.var(25, "Caida"), "1");
-    const std::string saved = run.record(25);
+              "AltoTorre:prerender,AltoTorre:enter,AltoTorre:stay,AltoTorre:exit");
+    EXPECT_EQ(run.var(0, "CuerdaCogida"), "1");
+    EXPECT_EQ(run.var(0, "GanchoCogido"), "1");
+    EXPECT_EQ(run.var(0, "Caida"), "1");
+    const std::string saved = run.record(0);
     EXPECT_NE(saved.find("\"contents\":[\"frascoAzul\"],\"history\":{\"cuerda\":1,\"gancho\":1,\"garfio\":1}"),
               std::string::npos)
         << "the grapnel stayed on the battlement: " << saved;
     EXPECT_NE(saved.find("\"_cuerda\":{\"_base\":{},\"indexing\":\"\",\"vis\":false}"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("\"inventory\":\"dulceInv\",\"response\":\"dulce\",\"room\":\"AltoTorre\",\"actor\":\"RuredUvaz\""),
+              std::string::npos)
+        << saved;
+    EXPECT_EQ(run.room(25), "Barra");
 
     // Named steps: the open inventory with the flask, the rope and the hook; then with the flask
     // and the grapnel and the subtitle of the knot; the foot of the tower.
@@ -465,6 +502,16 @@ TEST_F(Playthrough, TheRopeAndTheHookMakeTheGrapnelThatClimbsDownTheTower) {
     ASSERT_TRUE(foot);
     EXPECT_TRUE(near(rgb(*foot, 20, 300), 0x4B2F52)) << std::hex << rgb(*foot, 20, 300);
     EXPECT_TRUE(near(rgb(*foot, 20, 700), 0x2F4A2A)) << std::hex << rgb(*foot, 20, 700);
+    // Rured Uvaz in her colour where Corbisk stood, her flasks in the inventory, her line in red.
+    o.frames = 2170;
+    auto rured = screenshotAt(dir, o, "items-rured-" + language);
+    ASSERT_TRUE(rured);
+    EXPECT_GT(countPixels(*rured, 1040, 480, 1120, 560, [](std::uint32_t c) { return near(c, 0xA03C5A, 16); }), 1500);
+    EXPECT_EQ(countPixels(*rured, 1040, 480, 1120, 560, [](std::uint32_t c) { return near(c, 0x3A6EA5, 12); }), 0)
+        << "Corbisk's blue coat is gone";
+    EXPECT_TRUE(near(rgb(*rured, 195, 674), 0x40209A, 48)) << std::hex << rgb(*rured, 195, 674);
+    EXPECT_GT(countPixels(*rured, 0, 595, 640, 625, [](std::uint32_t c) { return near(c, 0xFF2A2A, 8); }), 200)
+        << "her line in her colour, over the flask";
   }
 }
 
