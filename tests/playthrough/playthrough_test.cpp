@@ -547,9 +547,8 @@ std::vector<std::string> slotNames(const PlayerRun& run) {
 // button over the tower, a new game confirmed over the running one, the credits, the options
 // (music at three quarters, subtitles off, English), a save into row 1 in the tavern, the music
 // down to a quarter, the church, and a load of row 1 that puts Corbisk back in the tavern as
-// saved. Then a later run on the same records loads that slot, saved halfway, and plays on to
-// the ending (load-ending.in).
-TEST_F(Playthrough, TheMenuSavesIntoASlotAndItsLoadPlaysOnToTheEnding) {
+// saved.
+TEST_F(Playthrough, TheMenusWholeRoadSavesIntoASlotAndLoadsIt) {
   Options o;
   o.input = {title("es"), "menu.in"};
   o.frames = 700;
@@ -625,21 +624,133 @@ TEST_F(Playthrough, TheMenuSavesIntoASlotAndItsLoadPlaysOnToTheEnding) {
   ASSERT_TRUE(loaded);
   EXPECT_TRUE(near(rgb(*loaded, 200, 150), 0x6B4A2E)) << std::hex << rgb(*loaded, 200, 150);
   EXPECT_TRUE(near(rgb(*loaded, 20, 700), 0x3B2716)) << std::hex << rgb(*loaded, 20, 700);
+}
 
-  // A later run on a copy of these records: the main screen at once, row 1 loaded, the ending.
-  const fs::path later = dir.path() / "saves-later";
-  fs::copy(run.saves, later, fs::copy_options::recursive);
-  Options e;
-  e.input = {"load-ending.in"};
-  e.saves = later;
-  e.frames = 1000;
-  const PlayerRun ending = play(dir, e, "later");
-  EXPECT_EQ(ending.status, 0) << ending.log;
-  EXPECT_TRUE(ending.errorLines().empty()) << ending.log;
-  EXPECT_EQ(ending.var(0, "Recorrido"),
-            saved + ",Barra:prerender,Barra:enter,Barra:stay,Barra:iglesia,Barra:exit,Barra:cleanup,AltarIglesia:enter,"
-                    "Barra:prerender,Barra:enter,Barra:stay,Barra:chimenea,Barra:exit,Barra:cleanup,Chimenea:enter,"
-                    "Chimenea:cena");
-  EXPECT_EQ(ending.var(0, "EntrarIglesia"), "3") << "the first confession was heard";
-  EXPECT_EQ(ending.room(25), "RataOlla") << "the ending";
+// The whole game (full.in) after the title screen's new game: the innkeeper's talk, the items at
+// the top of the tower and the fall, a walk, a save into row 1 in the tavern, the church, a load
+// of row 1, and the way to the ending with its credits; in both languages. Then a later run on a
+// copy of those records loads row 1, saved halfway, and plays on to the ending (load-ending.in).
+TEST_F(Playthrough, TheWholeGameFromTheTitleToTheCreditsInBothLanguages) {
+  const std::string saved =
+      "AltoTorre:prerender,AltoTorre:enter,AltoTorre:exit,AltoTorre:cleanup,Barra:prerender,Barra:enter,Barra:exit,"
+      "Barra:cleanup,AltoTorre:prerender,AltoTorre:enter,AltoTorre:stay,AltoTorre:garfio,AltoTorre:exit,"
+      "AltoTorre:cleanup,MuerteTorre:prerender,MuerteTorre:enter,MuerteTorre:caida,MuerteTorre:exit,"
+      "MuerteTorre:cleanup,AltoTorre:prerender,AltoTorre:enter,AltoTorre:stay,AltoTorre:exit,AltoTorre:cleanup,"
+      "Barra:prerender,Barra:enter,Barra:stay";
+  const std::string toTheEnd =
+      ",Barra:prerender,Barra:enter,Barra:stay,Barra:iglesia,Barra:exit,Barra:cleanup,AltarIglesia:enter,"
+      "Barra:prerender,Barra:enter,Barra:stay,Barra:chimenea,Barra:exit,Barra:cleanup,Chimenea:enter,Chimenea:cena";
+  for (const std::string language : {"es", "en"}) {
+    SCOPED_TRACE(language);
+    Options o;
+    o.input = {title(language), "full.in"};
+    o.language = language;
+    o.frames = 4400;
+    const PlayerRun run = play(dir, o, "full-" + language);
+    EXPECT_EQ(run.status, 0) << run.log;
+    EXPECT_TRUE(run.errorLines().empty()) << run.log;
+    // Row 1: the tavern after the talk and the items, named after it in the settings record.
+    const std::vector<std::string> names = slotNames(run);
+    ASSERT_GE(names.size(), 2u) << run.record();
+    EXPECT_EQ(names[1].rfind("Barra de la posada<br>", 0), 0u) << names[1];
+    EXPECT_EQ(run.room(1), "Barra");
+    EXPECT_EQ(run.var(1, "Recorrido"), saved);
+    for (const char* asked : {"Tema1", "Tema11", "Despedida", "CuerdaCogida", "GanchoCogido", "Caida"})
+      EXPECT_EQ(run.var(1, asked), "1") << asked;
+    EXPECT_NE(run.record(1).find("\"contents\":[\"frascoAzul\"],\"history\":{\"cuerda\":1,\"gancho\":1,\"garfio\":1}"),
+              std::string::npos)
+        << run.record(1);
+    // Loaded back from the altar, the game went on from row 1 to the ending.
+    EXPECT_EQ(run.var(0, "Recorrido"), saved + toTheEnd);
+    EXPECT_EQ(run.var(0, "EntrarIglesia"), "3") << "the first confession was heard";
+    EXPECT_EQ(run.room(25), "RataOlla") << "the ending";
+
+    // Named steps: the top of the tower with the rope and the hook; the credits in white.
+    o.frames = 1240;
+    auto tower = screenshotAt(dir, o, "full-tower-" + language);
+    ASSERT_TRUE(tower);
+    EXPECT_TRUE(near(rgb(*tower, 20, 700), 0x4E5563)) << std::hex << rgb(*tower, 20, 700);
+    EXPECT_GT(countPixels(*tower, 910, 560, 1000, 650, [](std::uint32_t c) { return near(c, 0x44A030, 40); }), 500)
+        << "the rope";
+    o.frames = 4400;
+    auto credits = screenshotAt(dir, o, "full-credits-" + language);
+    ASSERT_TRUE(credits);
+    EXPECT_TRUE(near(rgb(*credits, 300, 300), 0x2E3A4A)) << std::hex << rgb(*credits, 300, 300);
+    EXPECT_GT(countPixels(*credits, 340, 0, 940, 752, [](std::uint32_t c) { return c == 0xFFFFFF; }), 1000);
+
+    // The later run: the main screen at once, row 1 loaded, the ending.
+    const fs::path later = dir.path() / ("saves-full-later-" + language);
+    fs::copy(run.saves, later, fs::copy_options::recursive);
+    Options e;
+    e.input = {"load-ending.in"};
+    e.saves = later;
+    e.frames = 1000;
+    const PlayerRun ending = play(dir, e, "full-later-" + language);
+    EXPECT_EQ(ending.status, 0) << ending.log;
+    EXPECT_TRUE(ending.errorLines().empty()) << ending.log;
+    EXPECT_EQ(ending.var(0, "Recorrido"), saved + toTheEnd);
+    EXPECT_EQ(ending.room(25), "RataOlla") << "the ending";
+  }
+}
+
+// ------------------------------------------------------------------ the pointer's road
+
+// The pointer in the tavern (pointer.in): the context line names the innkeeper under the pointer,
+// a hold on him opens the verb disc with its three verbs in their colours, sliding off closes it
+// and empties the line; the interface bar's button opens the inventory, "i" closes and opens it.
+TEST_F(Playthrough, ThePointerNamesHoldsForTheDiscAndOpensTheInventory) {
+  Options o;
+  o.input = {title("es"), "pointer.in"};
+  o.frames = 450;
+  const PlayerRun run = play(dir, o, "pointer");
+  EXPECT_EQ(run.status, 0) << run.log;
+  EXPECT_TRUE(run.errorLines().empty()) << run.log;
+
+  auto shot = [&](long frames, const std::string& step) {
+    o.frames = frames;
+    return screenshotAt(dir, o, "pointer-" + step);
+  };
+  auto white = [](std::uint32_t c) { return near(c, 0xFFFFFF, 40); };
+  // The context line, centred under the room.
+  auto line = [&](const platform::BitmapData& b) { return countPixels(b, 540, 700, 740, 736, white); };
+  auto count = [](const platform::BitmapData& b, int x, int y, std::uint32_t colour) {
+    return countPixels(b, x - 8, y - 8, x + 8, y + 8, [colour](std::uint32_t c) { return near(c, colour, 12); });
+  };
+  // The disc's verbs: look at above the pointer, use and talk to below, mirrored.
+  auto disc = [&](const platform::BitmapData& b) {
+    return std::vector<int>{count(b, 300, 419, 0x3A6EA5), count(b, 273, 465, 0xB5653A), count(b, 325, 465, 0x4F8A5B)};
+  };
+  auto bar = [](std::uint32_t c) { return near(c, 0x221C15, 12); };
+  auto inventoryOpen = [&](const platform::BitmapData& b) { return countPixels(b, 20, 640, 1260, 740, bar) > 50000; };
+
+  auto before = shot(215, "before");
+  ASSERT_TRUE(before);
+  EXPECT_EQ(line(*before), 0);
+  auto hover = shot(230, "hover");
+  ASSERT_TRUE(hover);
+  EXPECT_GT(line(*hover), 150) << "the innkeeper's name";
+  // 10 frames held: no disc yet; 22: the disc.
+  auto held = shot(250, "held");
+  ASSERT_TRUE(held);
+  EXPECT_EQ(disc(*held), (std::vector<int>{0, 0, 0}));
+  auto open = shot(262, "disc");
+  ASSERT_TRUE(open);
+  for (int n : disc(*open)) EXPECT_GT(n, 100) << "a verb of the disc";
+  EXPECT_GT(line(*open), 150) << "the line holds the innkeeper's name while the disc is open";
+  auto off = shot(280, "off");
+  ASSERT_TRUE(off);
+  EXPECT_LT(disc(*off)[0] + disc(*off)[1] + disc(*off)[2], 30) << "the disc closed";
+  EXPECT_EQ(line(*off), 0);
+  EXPECT_FALSE(inventoryOpen(*off));
+
+  auto button = shot(330, "button");
+  ASSERT_TRUE(button);
+  EXPECT_TRUE(inventoryOpen(*button));
+  EXPECT_GT(count(*button, 195, 672, 0xA92D40), 100) << "the item in the first slot";
+  auto closed = shot(390, "key-closed");
+  ASSERT_TRUE(closed);
+  EXPECT_FALSE(inventoryOpen(*closed));
+  auto again = shot(450, "key-open");
+  ASSERT_TRUE(again);
+  EXPECT_TRUE(inventoryOpen(*again));
 }
