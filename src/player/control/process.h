@@ -119,7 +119,7 @@ class Process final : public Command {
   bool hasEndScript() const { return static_cast<bool>(_endScript); }
 
   // Inspection.
-  std::size_t queueSize() const { return _queue.size(); }
+  std::size_t queueSize() const { return _queue.size() - _head; }
   Command* activeCommand() const;
   bool skipping() const { return _skipping; }
 
@@ -147,6 +147,9 @@ class Process final : public Command {
   };
   // The queued command, made now when it waited to be made; null when making it failed.
   std::shared_ptr<ProcessCommand> _take(Queued& queued, const std::shared_ptr<Process>& self);
+  bool _queueEmpty() const { return _head == _queue.size(); }
+  // Takes the next command off the queue, with _take.
+  std::shared_ptr<ProcessCommand> _takeNext(const std::shared_ptr<Process>& self);
 
   // The command is the one running now: its depth within the current run.
   void _enter(const ProcessCommand& cmd) { _currentDepth = cmd._stackedInRun == _runSerial ? cmd._depth : 0; }
@@ -163,8 +166,10 @@ class Process final : public Command {
   // number (it grows with every run of this process).
   int _currentDepth = 0;
   std::uint64_t _runSerial = 0;
-  // The queue, last command first: the next command to run is at the back.
+  // The queue in running order from _head on; the places before it are taken (and empty), and
+  // a block stacked in front reuses them.
   std::vector<Queued> _queue;
+  std::size_t _head = 0;
   std::shared_ptr<ProcessCommand> _active;
   // The command whose call runs now, and the reference that keeps it alive once let go.
   ProcessCommand* _calling = nullptr;
