@@ -168,10 +168,21 @@ Object::Object(std::initializer_list<Entry> entries) {
   for (const auto& e : entries) set(e.first, e.second);
 }
 
+namespace {
+// Keys are short names: a plain loop beats a library call.
+inline bool sameKey(const std::string& a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  const char* p = a.data();
+  for (std::size_t i = 0; i < b.size(); ++i)
+    if (p[i] != b[i]) return false;
+  return true;
+}
+}  // namespace
+
 long Object::findIndex(std::string_view key) const {
   if (entries_.size() < kIndexFrom || entries_.size() >= 0xFFFFFFFFu) {
     for (std::size_t i = 0; i < entries_.size(); ++i)
-      if (entries_[i].first == key) return static_cast<long>(i);
+      if (sameKey(entries_[i].first, key)) return static_cast<long>(i);
     return -1;
   }
   if (!index_) indexBuild();
@@ -181,7 +192,7 @@ long Object::findIndex(std::string_view key) const {
   for (std::size_t i = (h ^ (h >> 16)) & mask;; i = (i + 1) & mask) {
     const Slot& s = slots[i];
     if (!s.position) return -1;
-    if (s.hash == h && entries_[s.position - 1].first == key) return static_cast<long>(s.position - 1);
+    if (s.hash == h && sameKey(entries_[s.position - 1].first, key)) return static_cast<long>(s.position - 1);
   }
 }
 
@@ -211,7 +222,7 @@ void Object::indexAdd(std::size_t position, std::uint32_t hash) const {
       s.position = static_cast<std::uint32_t>(position + 1);
       return;
     }
-    if (s.hash == hash && entries_[s.position - 1].first == key) return;
+    if (s.hash == hash && sameKey(entries_[s.position - 1].first, key)) return;
   }
 }
 

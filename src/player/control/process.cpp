@@ -81,30 +81,41 @@ void Process::addScript(const platform::XmlRef& element, bool stack) {
   const bool direct = !stack && _queueEmpty();
   std::vector<Queued> block;
   std::vector<Queued>& into = direct ? _queue : block;
-  // A handler that can be made when its turn comes waits as its element; the others are made now.
+  // A handler that can be made when its turn comes waits as its element (in the run of such
+  // elements that it continues); the others are made now.
+  constexpr std::size_t kNoRun = static_cast<std::size_t>(-1);
+  std::size_t run = kNoRun;
   auto add = [&](const platform::XmlRef& ref) {
-    Queued q;
+    if (CommandFactory::deferredMaker(ref)) {
+      if (run != kNoRun) {
+        into[run].last = ref.node;
+        return;
+      }
+      run = into.size();
+      Queued& q = into.emplace_back();
+      q.element = ref;
+      q.last = ref.node;
+      q.depth = depth;
+      q.stackedInRun = _runSerial;
+      return;
+    }
+    std::shared_ptr<ProcessCommand> cmd = CommandFactory::create(ref, self);
+    if (!cmd) return;
+    cmd->_depth = depth;
+    cmd->_stackedInRun = _runSerial;
+    run = kNoRun;
+    Queued& q = into.emplace_back();
+    q.cmd = std::move(cmd);
     q.depth = depth;
     q.stackedInRun = _runSerial;
-    if (HandlerMaker make = CommandFactory::deferredMaker(ref)) {
-      q.make = make;
-      q.element = ref;
-    } else {
-      q.cmd = CommandFactory::create(ref, self);
-      if (!q.cmd) return;
-      q.cmd->_depth = depth;
-      q.cmd->_stackedInRun = _runSerial;
-    }
-    into.push_back(std::move(q));
   };
   if (direct) {
     _queue.clear();
     _head = 0;
-    std::size_t n = 1;
-    for (pugi::xml_node child = element.node.first_child(); child; child = child.next_sibling()) ++n;
-    _queue.reserve(n);
   }
   add(element);
+  // The element's children are not its siblings: they begin runs of their own.
+  run = kNoRun;
   platform::XmlRef ref{element.doc, {}};
   for (pugi::xml_node child = element.node.first_child(); child; child = child.next_sibling()) {
     if (child.type() != pugi::node_element) continue;
@@ -147,19 +158,50 @@ void Process::purgeQueue() {
     if (queue[i].cmd) queue[i].cmd->destroy();
 }
 
-std::shared_ptr<ProcessCommand> Process::_take(Queued& queued, const std::shared_ptr<Process>& self) {
-  if (queued.cmd) return std::move(queued.cmd);
-  std::shared_ptr<ProcessCommand> cmd = CommandFactory::create(queued.make, std::move(queued.element), self);
-  if (cmd) {
-    cmd->_depth = queued.depth;
-    cmd->_stackedInRun = queued.stackedInRun;
+std::size_t Process::queueSize() const {
+  std::size_t n = 0;
+  for (std::size_t i = _head; i < _queue.size(); ++i) {
+    const Queued& q = _queue[i];
+    if (q.cmd) {
+      ++n;
+      continue;
+    }
+    for (pugi::xml_node c = q.element.node; c; c = c.next_sibling()) {
+      if (CommandFactory::deferredMaker(platform::XmlRef{q.element.doc, c})) ++n;
+      if (c == q.last) break;
+    }
   }
-  return cmd;
+  return n;
 }
 
 std::shared_ptr<ProcessCommand> Process::_takeNext(const std::shared_ptr<Process>& self) {
-  std::shared_ptr<ProcessCommand> cmd = _take(_queue[_head], self);
-  if (++_head == _queue.size()) {
+  Queued& q = _queue[_head];
+  std::shared_ptr<ProcessCommand> cmd;
+  bool taken = true;
+  if (q.cmd) {
+    cmd = std::move(q.cmd);
+  } else {
+    const pugi::xml_node node = q.element.node;
+    const int depth = q.depth;
+    const std::uint64_t stackedInRun = q.stackedInRun;
+    HandlerMaker make = CommandFactory::deferredMaker(q.element);
+    platform::XmlRef element;
+    if (node == q.last || !node) {
+      element = std::move(q.element);
+    } else {
+      element = q.element;
+      q.element.node = node.next_sibling();
+      taken = false;
+    }
+    if (make) {
+      cmd = CommandFactory::create(make, std::move(element), self);
+      if (cmd) {
+        cmd->_depth = depth;
+        cmd->_stackedInRun = stackedInRun;
+      }
+    }
+  }
+  if (taken && ++_head == _queue.size()) {
     _queue.clear();
     _head = 0;
   }

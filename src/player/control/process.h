@@ -119,7 +119,7 @@ class Process final : public Command {
   bool hasEndScript() const { return static_cast<bool>(_endScript); }
 
   // Inspection.
-  std::size_t queueSize() const { return _queue.size() - _head; }
+  std::size_t queueSize() const;
   Command* activeCommand() const;
   bool skipping() const { return _skipping; }
 
@@ -137,18 +137,20 @@ class Process final : public Command {
   void _letGoActive();
   void _armSkipKey(bool arm);
   // A queued command: made when its script was added, or made from its element when its turn
-  // comes (for the handlers CommandFactory::deferredMaker names), with its nesting depth.
+  // comes (for the handlers CommandFactory::deferredMaker names), with its nesting depth. The
+  // elements of such handlers that follow one another in a script wait as one run: `element`
+  // is the next of them and `last` the last (siblings between them without such a handler, met
+  // when the script was added, are passed over again).
   struct Queued {
     std::shared_ptr<ProcessCommand> cmd;
-    HandlerMaker make = nullptr;
     platform::XmlRef element;
+    pugi::xml_node last;
     int depth = 0;
     std::uint64_t stackedInRun = 0;
   };
-  // The queued command, made now when it waited to be made; null when making it failed.
-  std::shared_ptr<ProcessCommand> _take(Queued& queued, const std::shared_ptr<Process>& self);
   bool _queueEmpty() const { return _head == _queue.size(); }
-  // Takes the next command off the queue, with _take.
+  // Takes the next command off the queue, made now when it waited to be made; null when making
+  // it failed or the element has no such handler.
   std::shared_ptr<ProcessCommand> _takeNext(const std::shared_ptr<Process>& self);
 
   // The command is the one running now: its depth within the current run.
