@@ -547,9 +547,8 @@ std::vector<std::string> slotNames(const PlayerRun& run) {
 // button over the tower, a new game confirmed over the running one, the credits, the options
 // (music at three quarters, subtitles off, English), a save into row 1 in the tavern, the music
 // down to a quarter, the church, and a load of row 1 that puts Corbisk back in the tavern as
-// saved. Then a later run on the same records loads that slot, saved halfway, and plays on to
-// the ending (load-ending.in).
-TEST_F(Playthrough, TheMenuSavesIntoASlotAndItsLoadPlaysOnToTheEnding) {
+// saved.
+TEST_F(Playthrough, TheMenusWholeRoadSavesIntoASlotAndLoadsIt) {
   Options o;
   o.input = {title("es"), "menu.in"};
   o.frames = 700;
@@ -625,23 +624,73 @@ TEST_F(Playthrough, TheMenuSavesIntoASlotAndItsLoadPlaysOnToTheEnding) {
   ASSERT_TRUE(loaded);
   EXPECT_TRUE(near(rgb(*loaded, 200, 150), 0x6B4A2E)) << std::hex << rgb(*loaded, 200, 150);
   EXPECT_TRUE(near(rgb(*loaded, 20, 700), 0x3B2716)) << std::hex << rgb(*loaded, 20, 700);
+}
 
-  // A later run on a copy of these records: the main screen at once, row 1 loaded, the ending.
-  const fs::path later = dir.path() / "saves-later";
-  fs::copy(run.saves, later, fs::copy_options::recursive);
-  Options e;
-  e.input = {"load-ending.in"};
-  e.saves = later;
-  e.frames = 1000;
-  const PlayerRun ending = play(dir, e, "later");
-  EXPECT_EQ(ending.status, 0) << ending.log;
-  EXPECT_TRUE(ending.errorLines().empty()) << ending.log;
-  EXPECT_EQ(ending.var(0, "Recorrido"),
-            saved + ",Barra:prerender,Barra:enter,Barra:stay,Barra:iglesia,Barra:exit,Barra:cleanup,AltarIglesia:enter,"
-                    "Barra:prerender,Barra:enter,Barra:stay,Barra:chimenea,Barra:exit,Barra:cleanup,Chimenea:enter,"
-                    "Chimenea:cena");
-  EXPECT_EQ(ending.var(0, "EntrarIglesia"), "3") << "the first confession was heard";
-  EXPECT_EQ(ending.room(25), "RataOlla") << "the ending";
+// The whole game (full.in) after the title screen's new game: the innkeeper's talk, the items at
+// the top of the tower and the fall, a walk, a save into row 1 in the tavern, the church, a load
+// of row 1, and the way to the ending with its credits; in both languages. Then a later run on a
+// copy of those records loads row 1, saved halfway, and plays on to the ending (load-ending.in).
+TEST_F(Playthrough, TheWholeGameFromTheTitleToTheCreditsInBothLanguages) {
+  const std::string saved =
+      "AltoTorre:prerender,AltoTorre:enter,AltoTorre:exit,AltoTorre:cleanup,Barra:prerender,Barra:enter,Barra:exit,"
+      "Barra:cleanup,AltoTorre:prerender,AltoTorre:enter,AltoTorre:stay,AltoTorre:garfio,AltoTorre:exit,"
+      "AltoTorre:cleanup,MuerteTorre:prerender,MuerteTorre:enter,MuerteTorre:caida,MuerteTorre:exit,"
+      "MuerteTorre:cleanup,AltoTorre:prerender,AltoTorre:enter,AltoTorre:stay,AltoTorre:exit,AltoTorre:cleanup,"
+      "Barra:prerender,Barra:enter,Barra:stay";
+  const std::string toTheEnd =
+      ",Barra:prerender,Barra:enter,Barra:stay,Barra:iglesia,Barra:exit,Barra:cleanup,AltarIglesia:enter,"
+      "Barra:prerender,Barra:enter,Barra:stay,Barra:chimenea,Barra:exit,Barra:cleanup,Chimenea:enter,Chimenea:cena";
+  for (const std::string language : {"es", "en"}) {
+    SCOPED_TRACE(language);
+    Options o;
+    o.input = {title(language), "full.in"};
+    o.language = language;
+    o.frames = 4400;
+    const PlayerRun run = play(dir, o, "full-" + language);
+    EXPECT_EQ(run.status, 0) << run.log;
+    EXPECT_TRUE(run.errorLines().empty()) << run.log;
+    // Row 1: the tavern after the talk and the items, named after it in the settings record.
+    const std::vector<std::string> names = slotNames(run);
+    ASSERT_GE(names.size(), 2u) << run.record();
+    EXPECT_EQ(names[1].rfind("Barra de la posada<br>", 0), 0u) << names[1];
+    EXPECT_EQ(run.room(1), "Barra");
+    EXPECT_EQ(run.var(1, "Recorrido"), saved);
+    for (const char* asked : {"Tema1", "Tema11", "Despedida", "CuerdaCogida", "GanchoCogido", "Caida"})
+      EXPECT_EQ(run.var(1, asked), "1") << asked;
+    EXPECT_NE(run.record(1).find("\"contents\":[\"frascoAzul\"],\"history\":{\"cuerda\":1,\"gancho\":1,\"garfio\":1}"),
+              std::string::npos)
+        << run.record(1);
+    // Loaded back from the altar, the game went on from row 1 to the ending.
+    EXPECT_EQ(run.var(0, "Recorrido"), saved + toTheEnd);
+    EXPECT_EQ(run.var(0, "EntrarIglesia"), "3") << "the first confession was heard";
+    EXPECT_EQ(run.room(25), "RataOlla") << "the ending";
+
+    // Named steps: the top of the tower with the rope and the hook; the credits in white.
+    o.frames = 1240;
+    auto tower = screenshotAt(dir, o, "full-tower-" + language);
+    ASSERT_TRUE(tower);
+    EXPECT_TRUE(near(rgb(*tower, 20, 700), 0x4E5563)) << std::hex << rgb(*tower, 20, 700);
+    EXPECT_GT(countPixels(*tower, 910, 560, 1000, 650, [](std::uint32_t c) { return near(c, 0x44A030, 40); }), 500)
+        << "the rope";
+    o.frames = 4400;
+    auto credits = screenshotAt(dir, o, "full-credits-" + language);
+    ASSERT_TRUE(credits);
+    EXPECT_TRUE(near(rgb(*credits, 300, 300), 0x2E3A4A)) << std::hex << rgb(*credits, 300, 300);
+    EXPECT_GT(countPixels(*credits, 340, 0, 940, 752, [](std::uint32_t c) { return c == 0xFFFFFF; }), 1000);
+
+    // The later run: the main screen at once, row 1 loaded, the ending.
+    const fs::path later = dir.path() / ("saves-full-later-" + language);
+    fs::copy(run.saves, later, fs::copy_options::recursive);
+    Options e;
+    e.input = {"load-ending.in"};
+    e.saves = later;
+    e.frames = 1000;
+    const PlayerRun ending = play(dir, e, "full-later-" + language);
+    EXPECT_EQ(ending.status, 0) << ending.log;
+    EXPECT_TRUE(ending.errorLines().empty()) << ending.log;
+    EXPECT_EQ(ending.var(0, "Recorrido"), saved + toTheEnd);
+    EXPECT_EQ(ending.room(25), "RataOlla") << "the ending";
+  }
 }
 
 // ------------------------------------------------------------------ the pointer's road
