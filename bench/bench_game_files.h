@@ -1,13 +1,36 @@
 #pragma once
-// Generated game files sized like a full game, and an in-memory record store, shared by the
-// model and room-change benchmarks.
+// Generated game files sized like a full game, an in-memory record store, and the bench rooms'
+// game folder and player, shared by the model, room-change, scroll and walk benchmarks.
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "menu/game_menu.h"
+#include "menu/vp_game_menu.h"
+#include "platform/clock.h"
+#include "platform/files.h"
+#include "platform/frame_loop.h"
+#include "platform/markup.h"
+#include "platform/stage.h"
+#include "player/control/game_controller.h"
+#include "player/core/least/least_services.h"
+#include "player/display/game_display.h"
 #include "player/fileio/fileio.h"
+#include "player/fileio/game_cache.h"
 #include "player/fileio/memory_store.h"
+#include "player/model/game_model.h"
+#include "player/model/xml_loader.h"
+#include "player/registry.h"
+#include "player/room/room_display.h"
+#include "player/ui/game_debugger.h"
+#include "player/vintrel_player.h"
 #include "utils/object_util.h"
 
 namespace vintrel::benchfiles {
@@ -99,6 +122,120 @@ inline std::string roomFile(int layers, int states) {
 
 // Records kept in memory.
 using MemoryStores = fileio::MemoryFileIOFactory;
+
+// The global file of a bench game: one actor with an empty inventory and no responses, the
+// first room `room`.
+inline std::string globalFile(const std::string& id, const std::string& room) {
+  return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<global id=\"" + id +
+         "\" stageWidth=\"1280\" stageHeight=\"752\"><config actor=\"Corbisk\" room=\"" + room +
+         "\" language=\"es\"/>"
+         "<verbDialect><es>#verb #noun</es></verbDialect><itemDialect><es>Usar #item con #noun</es></itemDialect>"
+         "<actors><actor id=\"Corbisk\" inventory=\"inv\" response=\"main\">Corbisk</actor></actors>"
+         "<inventories><inventory id=\"inv\" items=\"\"/></inventories>"
+         "<responses><response id=\"main\"/></responses></global>\n";
+}
+
+// A game folder in the temporary directory holding the given files under xml/, removed when it
+// goes (a bench keeps one for the whole run).
+class TempGameFolder {
+ public:
+  TempGameFolder(const std::string& tag, const std::vector<std::pair<std::string, std::string>>& xmlFiles) {
+    const char* tmp = std::getenv("TMPDIR");
+    std::string tmpl = std::string(tmp && *tmp ? tmp : "/tmp") + "/vintrel-bench-" + tag + "-XXXXXX";
+    if (!::mkdtemp(tmpl.data())) return;
+    dir_ = tmpl;
+    std::filesystem::create_directories(dir_ / "xml");
+    for (const auto& [name, text] : xmlFiles) std::ofstream(dir_ / "xml" / name, std::ios::binary) << text;
+  }
+  ~TempGameFolder() {
+    std::error_code ec;
+    if (!dir_.empty()) std::filesystem::remove_all(dir_, ec);
+  }
+  TempGameFolder(const TempGameFolder&) = delete;
+  TempGameFolder& operator=(const TempGameFolder&) = delete;
+  const std::filesystem::path& dir() const { return dir_; }
+
+ private:
+  std::filesystem::path dir_;
+};
+
+// A layer of one state "base" showing the bench art's symbol.
+inline std::string benchLayer(const std::string& id, const std::string& type, const std::string& symbol, int depth,
+                              const std::string& stateAttributes) {
+  return "<layer id=\"" + id + "\" type=\"" + type + "\" asset=\"lib/Bench.alb:" + symbol + "\" depth=\"" +
+         std::to_string(depth) + "\"><states><state id=\"base\" " + stateAttributes +
+         "><title/><actions/><items/><vars/></state></states></layer>";
+}
+
+// The least library service whose "lib/Bench.alb:<symbol>" clips the bench makes.
+class BenchArtLibrary : public core::LeastGameLibrary {
+ public:
+  using Maker = std::function<platform::DisplayObjectPtr(const std::string& symbol)>;
+  explicit BenchArtLibrary(Maker make) : make_(std::move(make)) {}
+  platform::DisplayObjectPtr getClipByAddress(const std::string& address) override {
+    const std::string prefix = "lib/Bench.alb:";
+    if (address.rfind(prefix, 0) != 0) return nullptr;
+    return make_(address.substr(prefix.size()));
+  }
+
+ private:
+  Maker make_;
+};
+
+// The player on a stage of its own over a game folder, on a manual clock: the real model, display
+// root, controller and game menu, the game state in memory records, the least system and sound,
+// and the library service that `library` makes.
+struct BenchPlayer {
+  platform::ManualClock clock;
+  std::shared_ptr<platform::Stage> stage;
+  std::unique_ptr<platform::FrameLoop> loop;
+  std::shared_ptr<MemoryStores> stores = std::make_shared<MemoryStores>();
+  std::unique_ptr<platform::GameFolder> folder;
+  std::unique_ptr<Registry> registry;
+  std::shared_ptr<VintrelPlayer> root;
+
+  BenchPlayer(const std::filesystem::path& dir, int width, int height,
+              std::function<std::shared_ptr<core::IGameLibrary>()> library)
+      : stage(std::make_shared<platform::Stage>(width, height)),
+        loop(std::make_unique<platform::FrameLoop>(clock, *stage)),
+        folder(std::make_unique<platform::GameFolder>(dir)) {
+    model::XMLLoader::setTextReader([this](std::string_view p) { return folder->readText(p); });
+    ServiceFactories f;
+    f.system = [] { return std::make_shared<core::LeastGameSystem>(); };
+    f.cache = [this] { return std::make_shared<fileio::GameCache>(stores); };
+    f.model = [] { return model::GameModel::create(); };
+    f.display = [] { return std::make_shared<display::GameDisplay>(); };
+    f.library = std::move(library);
+    f.controller = [] { return control::GameController::create(); };
+    f.sound = [] { return std::make_shared<core::LeastGameSound>(); };
+    f.debug = [] { return std::make_shared<ui::GameDebugger>(); };
+    registry = std::make_unique<Registry>(f);
+    root = std::make_shared<VintrelPlayer>();
+    stage->addChild(root);
+    registry->setGameMenu(std::make_shared<menu::GameMenu>(std::make_shared<menu::VPGameMenu>()));
+  }
+  ~BenchPlayer() {
+    stage->removeChildren();
+    root.reset();
+    registry.reset();
+    loop.reset();
+    model::XMLLoader::resetDefaults();
+  }
+  BenchPlayer(const BenchPlayer&) = delete;
+  BenchPlayer& operator=(const BenchPlayer&) = delete;
+
+  // Runs a script as a new main process.
+  void run(const std::string& markup) {
+    if (auto* c = registry->controller()) c->processXML(platform::parseMarkupRoot(markup), false);
+  }
+  // Enters a room with the curtain open; the curtain opens in a script of its own, as the room
+  // change drops the rest of its script.
+  void enter(const std::string& roomId) {
+    run("<script><game room=\"" + roomId + "\"/></script>");
+    run("<script><curtain blackout=\"0\" seconds=\"0\"/></script>");
+  }
+  room::RoomDisplay* room() const { return dynamic_cast<room::RoomDisplay*>(registry->room()); }
+};
 
 
 }  // namespace vintrel::benchfiles

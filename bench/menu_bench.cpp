@@ -3,7 +3,9 @@
 // BM_ScrollTextDrag/bitmap moves the content of a ScrollText holding the bundled credits four
 // times over by one pixel (the content's y, the viewport showing its bitmap copy) and renders the
 // frame. BM_ScrollTextDrag/live makes the same move with a viewport that shows the same content
-// live, so the text is drawn again.
+// live, and draws the text of the box's window again at every move, as a scroller without a
+// copy of its content must (left to itself the renderer would blit the text field's own cached
+// surface, which is such a copy again).
 // BM_ListPopulate/5 empties a list, adds five English saved-game items and renders one frame;
 // BM_ListTextBaseline/5 renders five rich-text fields of the same labels and size once.
 #include <benchmark/benchmark.h>
@@ -50,8 +52,10 @@ struct Rig {
 };
 
 // Moves the content up and down by a pixel in the middle of the text, rendering each move.
+// With a text, its part inside the window is drawn again after every move.
 void dragMoves(benchmark::State& state, Rig& rig, const std::shared_ptr<platform::Sprite>& content,
-               menu::ScrollViewport& viewport) {
+               menu::ScrollViewport& viewport, const platform::TextField* text = nullptr) {
+  platform::BitmapData window(static_cast<int>(menu::ScrollText::WIDTH), static_cast<int>(menu::ScrollText::HEIGHT));
   double y = -300;
   content->setY(y);
   viewport.refresh();
@@ -60,6 +64,11 @@ void dragMoves(benchmark::State& state, Rig& rig, const std::shared_ptr<platform
   for (auto _ : state) {
     content->setY(y + (++i & 1));
     viewport.refresh();
+    if (text) {
+      window.fill(0);
+      platform::Renderer::drawObject(
+          *text, window, platform::Matrix::translation(content->x() + text->x(), content->y() + text->y()));
+    }
     rig.renderer().renderIfNeeded(rig.stage());
   }
   const auto& stats = rig.renderer().stats();
@@ -87,7 +96,7 @@ void BM_ScrollTextDrag_live(benchmark::State& state) {
   rig.stage().addChild(holder);
   auto live = std::make_shared<menu::ScrollViewport>(box->content(), box->bounds(), false);
   holder->addChild(live);
-  dragMoves(state, rig, box->content(), *live);
+  dragMoves(state, rig, box->content(), *live, box->field().get());
 }
 
 std::vector<std::string> savedLabels() {

@@ -2,11 +2,12 @@
 // over a room of 40 layers in the real room display (a background, the avatar and 38 puppet hot
 // spots with the item pictures of the bundled game), the inventory open on 8 filled slots.
 //
+// Frames are drawn as the frame loop draws them: only what changed since the last frame.
 // BM_PointerFrame/move moves the pointer 5 pixels inside one hot spot and renders the frame.
 // Its baseline BM_PointerFrame/full makes the same move and renders the same stage fully redrawn.
 // BM_HoverChange moves the pointer from one hot spot to the next (out of one, over the other: the
 // pointer frame and the context line change) and renders the frame; its baseline is
-// BM_PointerFrame/full.
+// BM_PointerFrame/full. The counters say what the last frame drew again.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -29,6 +30,8 @@
 #include "player/registry.h"
 #include "player/room/room_display.h"
 #include "player/tween/tween_engine.h"
+#include "player/ui/context.h"
+#include "player/ui/cursor.h"
 #include "player/vintrel_player.h"
 #include "bench_save_state.h"
 
@@ -144,6 +147,13 @@ struct PointerPlayer {
     // The curtain lifts and the pointer fades in.
     for (int i = 0; i < 60; ++i) runtime->step();
     if (!roomShown()) error = "the room was not shown";
+    // The pointer over a hot spot names it on the context line and takes the hover look.
+    pointAt(1, 0);
+    for (int i = 0; i < 60; ++i) runtime->step();
+    auto* line = dynamic_cast<ui::Context*>(registry->context());
+    auto* cursor = dynamic_cast<ui::Cursor*>(registry->cursor());
+    if (error.empty() && (!line || !cursor || line->text() != "thing 1" || !cursor->hover()))
+      error = "the hot spot does not answer the pointer";
   }
   ~PointerPlayer() {
     runtime->stage().removeChildren();
@@ -160,6 +170,12 @@ struct PointerPlayer {
   control::GameController& controller() { return *static_cast<control::GameController*>(registry->controller()); }
   platform::Stage& stage() { return runtime->stage(); }
   platform::Renderer& renderer() { return runtime->renderer(); }
+  // What the last frame drew again.
+  void count(benchmark::State& state) {
+    state.counters["rects"] = renderer().stats().rects;
+    state.counters["pixels"] = static_cast<double>(renderer().stats().pixels);
+    state.counters["objects"] = renderer().stats().objects;
+  }
   // Inside hot spot n, 5 pixels to the right on odd steps.
   void pointAt(int n, int step) { stage().pointerMove(spotX(n) + 30 + (step & 1) * 5, spotY(n) + 40); }
 };
@@ -181,8 +197,9 @@ void pointerFrame(benchmark::State& state, bool full) {
   for (auto _ : state) {
     p.pointAt(0, ++step);
     if (full) p.renderer().invalidateAll();
-    p.renderer().render(p.stage());
+    p.renderer().renderIfNeeded(p.stage());
   }
+  p.count(state);
 }
 
 void hoverChange(benchmark::State& state) {
@@ -197,8 +214,9 @@ void hoverChange(benchmark::State& state) {
   for (auto _ : state) {
     ++step;
     p.pointAt(step & 1, 0);
-    p.renderer().render(p.stage());
+    p.renderer().renderIfNeeded(p.stage());
   }
+  p.count(state);
 }
 
 const bool kRegistered = [] {

@@ -11,35 +11,15 @@
 // game state lives in memory records. Its baseline is BM_LoadRoomModel/40.
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <map>
 #include <memory>
-#include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
-#include "menu/game_menu.h"
-#include "menu/vp_game_menu.h"
-#include "platform/clock.h"
-#include "platform/files.h"
-#include "platform/frame_loop.h"
-#include "platform/markup.h"
-#include "platform/stage.h"
-#include "platform/trace.h"
-#include "player/control/game_controller.h"
-#include "player/core/least/least_services.h"
-#include "player/fileio/fileio.h"
-#include "player/fileio/game_cache.h"
-#include "player/model/game_model.h"
-#include "player/model/xml_loader.h"
-#include "player/registry.h"
-#include "player/display/game_display.h"
-#include "player/room/room_display.h"
-#include "player/vintrel_player.h"
-#include "utils/object_util.h"
 #include "bench_game_files.h"
-#include "player/ui/game_debugger.h"
+#include "platform/trace.h"
+#include "player/room/room_display.h"
 
 namespace fs = std::filesystem;
 using namespace vintrel;
@@ -49,87 +29,23 @@ using namespace vintrel::benchfiles;
 
 // ------------------------------------------------------------------ generated rooms
 
-const char* kGlobal =
-    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-    "<global id=\"bench-rooms\" stageWidth=\"1280\" stageHeight=\"752\">"
-    "<config actor=\"Corbisk\" room=\"BenchA:pos0\" language=\"es\"/>"
-    "<verbDialect><es>#verb #noun</es></verbDialect><itemDialect><es>Usar #item con #noun</es></itemDialect>"
-    "<actors><actor id=\"Corbisk\" inventory=\"inv\" response=\"main\">Corbisk</actor></actors>"
-    "<inventories><inventory id=\"inv\" items=\"\"/></inventories>"
-    "<responses><response id=\"main\"/></responses></global>\n";
-
 // The game folder with the two rooms, made once and removed at exit.
-class RoomsGame {
- public:
-  static RoomsGame& get() {
-    static RoomsGame game;
-    return game;
-  }
-  const fs::path& dir() const { return dir_; }
-  ~RoomsGame() {
-    std::error_code ec;
-    if (!dir_.empty()) fs::remove_all(dir_, ec);
-  }
-
- private:
-  RoomsGame() {
-    const char* tmp = std::getenv("TMPDIR");
-    std::string tmpl = std::string(tmp && *tmp ? tmp : "/tmp") + "/vintrel-bench-rooms-XXXXXX";
-    if (::mkdtemp(tmpl.data())) dir_ = tmpl;
-    fs::create_directories(dir_ / "xml");
-    write("global.xml", kGlobal);
+const fs::path& gameDir() {
+  static TempGameFolder game("rooms", [] {
     const std::string room = roomFile(40, 40 * 200 / 60);
-    write("BenchA.xml", room);
-    write("BenchB.xml", room);
-  }
-  void write(const std::string& file, const std::string& text) {
-    std::ofstream out(dir_ / "xml" / file, std::ios::binary);
-    out << text;
-  }
-  fs::path dir_;
-};
+    return std::vector<std::pair<std::string, std::string>>{
+        {"global.xml", globalFile("bench-rooms", "BenchA:pos0")}, {"BenchA.xml", room}, {"BenchB.xml", room}};
+  }());
+  return game.dir();
+}
 
-// A player on a stage of its own, up to the end of its start-up chain, with the game menu open.
-struct Player {
-  platform::ManualClock clock;
-  std::shared_ptr<platform::Stage> stage = std::make_shared<platform::Stage>(1280, 752);
-  std::unique_ptr<platform::FrameLoop> loop = std::make_unique<platform::FrameLoop>(clock, *stage);
-  std::shared_ptr<MemoryStores> stores = std::make_shared<MemoryStores>();
-  std::unique_ptr<platform::GameFolder> folder;
-  std::unique_ptr<Registry> registry;
-  std::shared_ptr<VintrelPlayer> root;
-
-  Player() {
-    folder = std::make_unique<platform::GameFolder>(RoomsGame::get().dir());
-    model::XMLLoader::setTextReader([this](std::string_view p) { return folder->readText(p); });
-    ServiceFactories f;
-    f.system = [] { return std::make_shared<core::LeastGameSystem>(); };
-    f.cache = [this] { return std::make_shared<fileio::GameCache>(stores); };
-    f.model = [] { return model::GameModel::create(); };
-    f.display = [] { return std::make_shared<display::GameDisplay>(); };
-    f.library = [] { return std::make_shared<core::LeastGameLibrary>(); };
-    f.controller = [] { return control::GameController::create(); };
-    f.sound = [] { return std::make_shared<core::LeastGameSound>(); };
-    f.debug = [] { return std::make_shared<ui::GameDebugger>(); };
-    registry = std::make_unique<Registry>(f);
-    root = std::make_shared<VintrelPlayer>();
-    stage->addChild(root);
-    registry->setGameMenu(std::make_shared<menu::GameMenu>(std::make_shared<menu::VPGameMenu>()));
-  }
-  ~Player() {
-    stage->removeChildren();
-    root.reset();
-    registry.reset();
-    loop.reset();
-    model::XMLLoader::resetDefaults();
-  }
+// A player up to the end of its start-up chain, with the game menu open.
+struct Player : BenchPlayer {
+  Player() : BenchPlayer(gameDir(), 1280, 752, [] { return std::make_shared<core::LeastGameLibrary>(); }) {}
   bool running() const { return root->startupState() == VintrelPlayer::StartupState::Running; }
-  void run(const std::string& markup) {
-    if (auto* c = registry->controller()) c->processXML(platform::parseMarkupRoot(markup), false);
-  }
   std::string shown() const {
-    auto* room = dynamic_cast<room::RoomDisplay*>(registry->room());
-    return room && room->loaded() && room->model() ? room->model()->id() : "";
+    room::RoomDisplay* shownRoom = room();
+    return shownRoom && shownRoom->loaded() && shownRoom->model() ? shownRoom->model()->id() : "";
   }
 };
 

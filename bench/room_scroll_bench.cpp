@@ -14,35 +14,18 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "menu/game_menu.h"
-#include "menu/vp_game_menu.h"
-#include "platform/clock.h"
-#include "platform/files.h"
-#include "platform/frame_loop.h"
-#include "platform/markup.h"
+#include "bench_game_files.h"
 #include "platform/movie_clip.h"
 #include "platform/render.h"
 #include "platform/stage.h"
 #include "platform/trace.h"
-#include "player/control/game_controller.h"
-#include "player/core/least/least_services.h"
-#include "player/display/game_display.h"
-#include "player/fileio/game_cache.h"
-#include "player/model/game_model.h"
-#include "player/model/xml_loader.h"
-#include "player/registry.h"
 #include "player/room/background_layer.h"
 #include "player/room/room_display.h"
-#include "player/vintrel_player.h"
-#include "bench_game_files.h"
-#include "player/ui/game_debugger.h"
 
 namespace fs = std::filesystem;
 using namespace vintrel;
@@ -98,114 +81,28 @@ platform::DisplayObjectPtr makeClip(const std::string& symbol) {
   return platform::MovieClip::create(timeline);
 }
 
-// The least library service with the art above at "lib/Bench.alb:<symbol>".
-class ArtLibrary : public core::LeastGameLibrary {
- public:
-  platform::DisplayObjectPtr getClipByAddress(const std::string& address) override {
-    const std::string prefix = "lib/Bench.alb:";
-    if (address.rfind(prefix, 0) != 0) return nullptr;
-    return makeClip(address.substr(prefix.size()));
-  }
-};
-
-const char* kGlobal =
-    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-    "<global id=\"bench-scroll\" stageWidth=\"1280\" stageHeight=\"752\">"
-    "<config actor=\"Corbisk\" room=\"Ancha\" language=\"es\"/>"
-    "<verbDialect><es>#verb #noun</es></verbDialect><itemDialect><es>Usar #item con #noun</es></itemDialect>"
-    "<actors><actor id=\"Corbisk\" inventory=\"inv\" response=\"main\">Corbisk</actor></actors>"
-    "<inventories><inventory id=\"inv\" items=\"\"/></inventories>"
-    "<responses><response id=\"main\"/></responses></global>\n";
-
-std::string layerXml(const std::string& id, const std::string& type, const std::string& symbol, int depth,
-                     const std::string& state) {
-  return "<layer id=\"" + id + "\" type=\"" + type + "\" asset=\"lib/Bench.alb:" + symbol + "\" depth=\"" +
-         std::to_string(depth) + "\"><states><state id=\"base\" " + state +
-         "><title/><actions/><items/><vars/></state></states></layer>";
-}
-
 // Where layer i of the ten stands in the room.
 platform::Point layerPoint(int i) { return {120.0 + i * 150, 560.0 + (i % 3) * 50}; }
 
 std::string roomXml() {
   std::string s = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><room><layers>";
-  s += layerXml("cieloA", "plane", "CieloA", 0, "parallax=\"x\" hitW=\"1500\" hitH=\"752\" mouse=\"0\"");
-  s += layerXml("cieloB", "plane", "CieloB", 1, "parallax=\"x\" hitW=\"1600\" hitH=\"752\" mouse=\"0\"");
-  s += layerXml("_bg", "background", "Fondo", 2, "hitW=\"1700\" hitH=\"752\"");
+  s += benchLayer("cieloA", "plane", "CieloA", 0, "parallax=\"x\" hitW=\"1500\" hitH=\"752\" mouse=\"0\"");
+  s += benchLayer("cieloB", "plane", "CieloB", 1, "parallax=\"x\" hitW=\"1600\" hitH=\"752\" mouse=\"0\"");
+  s += benchLayer("_bg", "background", "Fondo", 2, "hitW=\"1700\" hitH=\"752\"");
   for (int i = 0; i < kLayers; ++i) {
     platform::Point p = layerPoint(i);
-    s += layerXml("capa" + std::to_string(i), "prop", "Capa", 3 + i,
-                  "x=\"" + std::to_string(static_cast<int>(p.x)) + "\" y=\"" + std::to_string(static_cast<int>(p.y)) +
-                      "\" hit=\"0\"" + (i < 2 ? " float=\"1\"" : ""));
+    s += benchLayer("capa" + std::to_string(i), "prop", "Capa", 3 + i,
+                    "x=\"" + std::to_string(static_cast<int>(p.x)) + "\" y=\"" + std::to_string(static_cast<int>(p.y)) +
+                        "\" hit=\"0\"" + (i < 2 ? " float=\"1\"" : ""));
   }
-  s += layerXml("frente", "plane", "Frente", 3 + kLayers, "y=\"692\" parallax=\"x\" hitW=\"2000\" hitH=\"60\" mouse=\"0\"");
+  s += benchLayer("frente", "plane", "Frente", 3 + kLayers, "y=\"692\" parallax=\"x\" hitW=\"2000\" hitH=\"60\" mouse=\"0\"");
   return s + "</layers></room>";
 }
 
-class ScrollGame {
- public:
-  static ScrollGame& get() {
-    static ScrollGame game;
-    return game;
-  }
-  const fs::path& dir() const { return dir_; }
-  ~ScrollGame() {
-    std::error_code ec;
-    if (!dir_.empty()) fs::remove_all(dir_, ec);
-  }
-
- private:
-  ScrollGame() {
-    const char* tmp = std::getenv("TMPDIR");
-    std::string tmpl = std::string(tmp && *tmp ? tmp : "/tmp") + "/vintrel-bench-scroll-XXXXXX";
-    if (::mkdtemp(tmpl.data())) dir_ = tmpl;
-    fs::create_directories(dir_ / "xml");
-    std::ofstream(dir_ / "xml" / "global.xml", std::ios::binary) << kGlobal;
-    std::ofstream(dir_ / "xml" / "Ancha.xml", std::ios::binary) << roomXml();
-  }
-  fs::path dir_;
-};
-
-struct Player {
-  platform::ManualClock clock;
-  std::shared_ptr<platform::Stage> stage = std::make_shared<platform::Stage>(kViewW, kH);
-  std::unique_ptr<platform::FrameLoop> loop = std::make_unique<platform::FrameLoop>(clock, *stage);
-  std::shared_ptr<MemoryStores> stores = std::make_shared<MemoryStores>();
-  std::unique_ptr<platform::GameFolder> folder;
-  std::unique_ptr<Registry> registry;
-  std::shared_ptr<VintrelPlayer> root;
-
-  Player() {
-    folder = std::make_unique<platform::GameFolder>(ScrollGame::get().dir());
-    model::XMLLoader::setTextReader([this](std::string_view p) { return folder->readText(p); });
-    ServiceFactories f;
-    f.system = [] { return std::make_shared<core::LeastGameSystem>(); };
-    f.cache = [this] { return std::make_shared<fileio::GameCache>(stores); };
-    f.model = [] { return model::GameModel::create(); };
-    f.display = [] { return std::make_shared<display::GameDisplay>(); };
-    f.library = [] { return std::make_shared<ArtLibrary>(); };
-    f.controller = [] { return control::GameController::create(); };
-    f.sound = [] { return std::make_shared<core::LeastGameSound>(); };
-    f.debug = [] { return std::make_shared<ui::GameDebugger>(); };
-    registry = std::make_unique<Registry>(f);
-    root = std::make_shared<VintrelPlayer>();
-    stage->addChild(root);
-    registry->setGameMenu(std::make_shared<menu::GameMenu>(std::make_shared<menu::VPGameMenu>()));
-    // The curtain opens in a script of its own: the room change drops the rest of its script.
-    if (auto* c = registry->controller()) {
-      c->processXML(platform::parseMarkupRoot("<script><game room=\"Ancha\"/></script>"), false);
-      c->processXML(platform::parseMarkupRoot("<script><curtain blackout=\"0\" seconds=\"0\"/></script>"), false);
-    }
-  }
-  ~Player() {
-    stage->removeChildren();
-    root.reset();
-    registry.reset();
-    loop.reset();
-    model::XMLLoader::resetDefaults();
-  }
-  room::RoomDisplay* room() const { return dynamic_cast<room::RoomDisplay*>(registry->room()); }
-};
+const fs::path& gameDir() {
+  static TempGameFolder game("scroll", {{"global.xml", globalFile("bench-scroll", "Ancha")}, {"Ancha.xml", roomXml()}});
+  return game.dir();
+}
 
 // One pixel a frame, back and forth over 0..420.
 int nextOffset(int& offset, int& step) {
@@ -218,7 +115,8 @@ void BM_RoomScrollFrame(benchmark::State& state) {
   platform::TraceLevel level = platform::Trace::level();
   platform::Trace::setLevel(platform::TraceLevel::Error);
   {
-    Player player;
+    BenchPlayer player(gameDir(), kViewW, kH, [] { return std::make_shared<BenchArtLibrary>(makeClip); });
+    player.enter("Ancha");
     room::RoomDisplay* room = player.room();
     if (!room || !room->loaded() || room->background()->roomWidth() != kRoomW) {
       state.SkipWithError("the room was not built");

@@ -12,38 +12,21 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <memory>
 #include <string>
 
-#include "menu/game_menu.h"
-#include "menu/vp_game_menu.h"
-#include "platform/clock.h"
-#include "platform/files.h"
-#include "platform/frame_loop.h"
-#include "platform/markup.h"
+#include "bench_game_files.h"
 #include "platform/movie_clip.h"
 #include "platform/render.h"
 #include "platform/stage.h"
 #include "platform/trace.h"
-#include "player/control/game_controller.h"
-#include "player/core/least/least_services.h"
-#include "player/display/game_display.h"
-#include "player/fileio/game_cache.h"
 #include "player/geom/puppet_tween.h"
-#include "player/model/game_model.h"
 #include "player/model/room.h"
-#include "player/model/xml_loader.h"
-#include "player/registry.h"
 #include "player/room/puppet_layer.h"
 #include "player/room/puppet_walker.h"
 #include "player/room/room_display.h"
-#include "player/vintrel_player.h"
-#include "bench_game_files.h"
-#include "player/ui/game_debugger.h"
 
 namespace fs = std::filesystem;
 using namespace vintrel;
@@ -98,38 +81,16 @@ std::shared_ptr<platform::BitmapData> picture(const std::string& symbol) {
 
 // The art, by symbol name: a clip of one frame holding the picture (the figure smoothed, drawn
 // with its feet at the origin).
-class ArtLibrary : public core::LeastGameLibrary {
- public:
-  platform::DisplayObjectPtr getClipByAddress(const std::string& address) override {
-    const std::string prefix = "lib/Bench.alb:";
-    if (address.rfind(prefix, 0) != 0) return nullptr;
-    const std::string symbol = address.substr(prefix.size());
-    auto timeline = std::make_shared<platform::Timeline>(1);
-    platform::FramePlacement p;
-    p.factory = [symbol]() -> platform::DisplayObjectPtr {
-      auto bmp = platform::Bitmap::create(picture(symbol), symbol == "Figura");
-      if (symbol == "Figura") bmp->setPosition(-60, -240);
-      return bmp;
-    };
-    timeline->addPlacement(1, p);
-    return platform::MovieClip::create(timeline);
-  }
-};
-
-const char* kGlobal =
-    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-    "<global id=\"bench-walk\" stageWidth=\"1280\" stageHeight=\"752\">"
-    "<config actor=\"Corbisk\" room=\"Paseo\" language=\"es\"/>"
-    "<verbDialect><es>#verb #noun</es></verbDialect><itemDialect><es>Usar #item con #noun</es></itemDialect>"
-    "<actors><actor id=\"Corbisk\" inventory=\"inv\" response=\"main\">Corbisk</actor></actors>"
-    "<inventories><inventory id=\"inv\" items=\"\"/></inventories>"
-    "<responses><response id=\"main\"/></responses></global>\n";
-
-std::string layerXml(const std::string& id, const std::string& type, const std::string& symbol, int depth,
-                     const std::string& state) {
-  return "<layer id=\"" + id + "\" type=\"" + type + "\" asset=\"lib/Bench.alb:" + symbol + "\" depth=\"" +
-         std::to_string(depth) + "\"><states><state id=\"base\" " + state +
-         "><title/><actions/><items/><vars/></state></states></layer>";
+platform::DisplayObjectPtr makeClip(const std::string& symbol) {
+  auto timeline = std::make_shared<platform::Timeline>(1);
+  platform::FramePlacement p;
+  p.factory = [symbol]() -> platform::DisplayObjectPtr {
+    auto bmp = platform::Bitmap::create(picture(symbol), symbol == "Figura");
+    if (symbol == "Figura") bmp->setPosition(-60, -240);
+    return bmp;
+  };
+  timeline->addPlacement(1, p);
+  return platform::MovieClip::create(timeline);
 }
 
 // A floor of three boxes, one node in each, the path bending from the front left to the back
@@ -145,84 +106,26 @@ std::string roomXml() {
       "<filters><filter id=\"fondo\" axis=\"y\"><pole x=\"0\" y=\"420\" scale=\"0.6\" rate=\"0.6\" color=\"0x607090\" "
       "tint=\"0.4\"/><pole x=\"0\" y=\"752\" scale=\"1\" rate=\"1\" color=\"0xFFE0C0\" tint=\"0.1\"/></filter></filters>"
       "<layers>";
-  s += layerXml("_bg", "background", "Fondo", 0, "hitW=\"1280\" hitH=\"752\"");
+  s += benchLayer("_bg", "background", "Fondo", 0, "hitW=\"1280\" hitH=\"752\"");
   for (int i = 0; i < kPlanes; ++i)
-    s += layerXml("plano" + std::to_string(i), "plane", "Plano" + std::to_string(i), 1 + i,
-                  "alpha=\"" + std::to_string(0.55 + 0.06 * i) + "\" hitW=\"1280\" hitH=\"752\" mouse=\"0\"");
-  s += layerXml("figura", "puppet", "Figura", 1 + kPlanes,
-                "x=\"100\" y=\"720\" turn=\"3\" scale=\"fondo\" rate=\"fondo\" color=\"fondo\" tween=\"7\" hit=\"0\"");
+    s += benchLayer("plano" + std::to_string(i), "plane", "Plano" + std::to_string(i), 1 + i,
+                    "alpha=\"" + std::to_string(0.55 + 0.06 * i) + "\" hitW=\"1280\" hitH=\"752\" mouse=\"0\"");
+  s += benchLayer("figura", "puppet", "Figura", 1 + kPlanes,
+                  "x=\"100\" y=\"720\" turn=\"3\" scale=\"fondo\" rate=\"fondo\" color=\"fondo\" tween=\"7\" hit=\"0\"");
   return s + "</layers></room>";
 }
 
-class WalkGame {
- public:
-  static WalkGame& get() {
-    static WalkGame game;
-    return game;
-  }
-  const fs::path& dir() const { return dir_; }
-  ~WalkGame() {
-    std::error_code ec;
-    if (!dir_.empty()) fs::remove_all(dir_, ec);
-  }
-
- private:
-  WalkGame() {
-    const char* tmp = std::getenv("TMPDIR");
-    std::string tmpl = std::string(tmp && *tmp ? tmp : "/tmp") + "/vintrel-bench-walk-XXXXXX";
-    if (::mkdtemp(tmpl.data())) dir_ = tmpl;
-    fs::create_directories(dir_ / "xml");
-    std::ofstream(dir_ / "xml" / "global.xml", std::ios::binary) << kGlobal;
-    std::ofstream(dir_ / "xml" / "Paseo.xml", std::ios::binary) << roomXml();
-  }
-  fs::path dir_;
-};
-
-struct Player {
-  platform::ManualClock clock;
-  std::shared_ptr<platform::Stage> stage = std::make_shared<platform::Stage>(kW, kH);
-  std::unique_ptr<platform::FrameLoop> loop = std::make_unique<platform::FrameLoop>(clock, *stage);
-  std::shared_ptr<MemoryStores> stores = std::make_shared<MemoryStores>();
-  std::unique_ptr<platform::GameFolder> folder;
-  std::unique_ptr<Registry> registry;
-  std::shared_ptr<VintrelPlayer> root;
-
-  Player() {
-    folder = std::make_unique<platform::GameFolder>(WalkGame::get().dir());
-    model::XMLLoader::setTextReader([this](std::string_view p) { return folder->readText(p); });
-    ServiceFactories f;
-    f.system = [] { return std::make_shared<core::LeastGameSystem>(); };
-    f.cache = [this] { return std::make_shared<fileio::GameCache>(stores); };
-    f.model = [] { return model::GameModel::create(); };
-    f.display = [] { return std::make_shared<display::GameDisplay>(); };
-    f.library = [] { return std::make_shared<ArtLibrary>(); };
-    f.controller = [] { return control::GameController::create(); };
-    f.sound = [] { return std::make_shared<core::LeastGameSound>(); };
-    f.debug = [] { return std::make_shared<ui::GameDebugger>(); };
-    registry = std::make_unique<Registry>(f);
-    root = std::make_shared<VintrelPlayer>();
-    stage->addChild(root);
-    registry->setGameMenu(std::make_shared<menu::GameMenu>(std::make_shared<menu::VPGameMenu>()));
-    if (auto* c = registry->controller()) {
-      c->processXML(platform::parseMarkupRoot("<script><game room=\"Paseo\"/></script>"), false);
-      c->processXML(platform::parseMarkupRoot("<script><curtain blackout=\"0\" seconds=\"0\"/></script>"), false);
-    }
-  }
-  ~Player() {
-    stage->removeChildren();
-    root.reset();
-    registry.reset();
-    loop.reset();
-    model::XMLLoader::resetDefaults();
-  }
-  room::RoomDisplay* room() const { return dynamic_cast<room::RoomDisplay*>(registry->room()); }
-};
+const fs::path& gameDir() {
+  static TempGameFolder game("walk", {{"global.xml", globalFile("bench-walk", "Paseo")}, {"Paseo.xml", roomXml()}});
+  return game.dir();
+}
 
 void BM_WalkFrame(benchmark::State& state, bool whole) {
   platform::TraceLevel level = platform::Trace::level();
   platform::Trace::setLevel(platform::TraceLevel::Error);
   {
-    Player player;
+    BenchPlayer player(gameDir(), kW, kH, [] { return std::make_shared<BenchArtLibrary>(makeClip); });
+    player.enter("Paseo");
     room::RoomDisplay* room = player.room();
     auto* puppet = room ? dynamic_cast<room::PuppetLayer*>(room->layerDisplay("figura")) : nullptr;
     if (!puppet || !room->model() || !room->model()->getGrid("main")) {

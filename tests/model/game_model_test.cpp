@@ -359,7 +359,7 @@ TEST_F(GameModelTest, TheBundledGameFileLoads) {
   EXPECT_EQ(game().getItemCombo("frascoVerde", "frascoAzul")->id(), "mezclaFrascos");
   EXPECT_EQ(game().currentInventoryModel()->contents().size(), 0u);  // no current actor set yet
   game().setCurrentActor("Corbisk");
-  EXPECT_EQ(game().currentInventoryModel()->getItemsList().size(), 2u);
+  EXPECT_EQ(game().currentInventoryModel()->getItemsList().size(), 1u);  // the flask; the rope is in the tower
   game().setCurrentLanguage("en");
   EXPECT_EQ(game().itemDialect(), "Use #item with #noun");
 }

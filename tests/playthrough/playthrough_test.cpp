@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -68,14 +69,19 @@ struct Options {
   long frames = 100;
   std::string language = "es";
   fs::path screenshot;
+  fs::path saves;  // a save folder that outlives the run ("": one of its own)
+  // In a window on a virtual X display (xvfb-run), on the real clock, with the game the player
+  // finds by itself (beside the executable), instead of headless on the given game.
+  bool window = false;
 };
 
 // Runs the player; each run has a save folder of its own, which `dir` keeps.
 PlayerRun play(const MediaTempDir& dir, const Options& o, const std::string& runName) {
   PlayerRun r;
-  r.saves = dir.path() / ("saves-" + runName);
+  r.saves = o.saves.empty() ? dir.path() / ("saves-" + runName) : o.saves;
   fs::create_directories(r.saves);
-  std::string args = "--headless --game " + o.game.string() + " --save-dir " + r.saves.string() + " --frames " +
+  std::string args = (o.window ? std::string("--windowed") : "--headless --game " + o.game.string()) + " --save-dir " +
+                     r.saves.string() + " --frames " +
                      std::to_string(o.frames) + " --log warning --param language=" + o.language;
   if (!o.input.empty()) {
     std::string events;
@@ -86,7 +92,14 @@ PlayerRun play(const MediaTempDir& dir, const Options& o, const std::string& run
   }
   if (!o.screenshot.empty()) args += " --screenshot " + o.screenshot.string();
   // A hang fails the run (status 124) rather than the suite's time limit.
-  const std::string cmd = "timeout 120 " + (fs::path(VINTREL_BINARY_DIR) / "vintrel").string() + " " + args + " 2>&1";
+  // The X11 and driver libraries keep allocations for the life of the process, so a window run
+  // checks no leaks (memory errors still fail it).
+  const std::string display = o.window ? "env SDL_AUDIODRIVER=dummy ALSOFT_DRIVERS=null "
+                                         "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 "
+                                         "xvfb-run -a -s '-screen 0 1366x768x24' "
+                                       : "";
+  const std::string cmd =
+      "timeout 120 " + display + (fs::path(VINTREL_BINARY_DIR) / "vintrel").string() + " " + args + " 2>&1";
   FILE* p = ::popen(cmd.c_str(), "r");
   if (!p) return r;
   char buf[4096];
@@ -171,7 +184,7 @@ TEST_F(Playthrough, TheFirstRoomsFollowOneAnotherInBothLanguages) {
     EXPECT_EQ(run.var(25, "TorreVista"), "1");
 
     // Named steps: the tower's sky, the tavern's walls, the subtitle of Corbisk's line.
-    o.frames = 40;
+    o.frames = 52;  // the curtain has risen
     auto tower = screenshotAt(dir, o, "tower-" + language);
     ASSERT_TRUE(tower);
     EXPECT_GT(countPixels(*tower, 0, 0, 1280, 60, [](std::uint32_t c) { return (c & 0xFF) > ((c >> 16) & 0xFF) + 60; }),
@@ -385,7 +398,8 @@ TEST_F(Playthrough, TheInnkeepersTalkWalksBothTiersAndLeaves) {
     auto before = screenshotAt(dir, o, "talk-before-" + language);
     ASSERT_TRUE(before);
     EXPECT_TRUE(near(rgb(*before, 1220, 230), 0x87734F)) << std::hex << rgb(*before, 1220, 230);
-    EXPECT_LT(countPixels(*before, 0, 494, 700, 620, bright), 50);
+    // (The vikings' white arrows, facing the room, reach into the box.)
+    EXPECT_LT(countPixels(*before, 0, 494, 700, 620, bright), 200);
     // Mid-drag the first option stands 50 pixels lower.
     o.frames = 526;
     auto dragged = screenshotAt(dir, o, "talk-drag-" + language);
@@ -407,4 +421,354 @@ TEST_F(Playthrough, TheInnkeepersTalkWalksBothTiersAndLeaves) {
     EXPECT_TRUE(near(rgb(*console, 100, 80), 0x000033, 8)) << std::hex << rgb(*console, 100, 80);
     EXPECT_TRUE(near(rgb(*console, 200, 100), 0xEBEFF5, 8)) << std::hex << rgb(*console, 200, 100);
   }
+}
+
+// In a window under xvfb, found beside the executable without --game: after the title screen's
+// new game the first room shows, the top of the tower (or, on a slow machine whose real clock has
+// run on, the tavern it leads to).
+TEST_F(Playthrough, TheWindowShowsTheFirstRoom) {
+  if (std::system("command -v xvfb-run >/dev/null 2>&1") != 0) GTEST_SKIP() << "xvfb-run is not installed";
+  Options o;
+  o.window = true;
+  o.input = {title("es")};
+  o.frames = 70;
+  o.screenshot = dir.path() / "window.png";
+  const PlayerRun run = play(dir, o, "window");
+  EXPECT_EQ(run.status, 0) << run.log;
+  auto shot = platform::BitmapData::fromPng(readAll(o.screenshot));
+  ASSERT_TRUE(shot) << run.log;
+  const bool sky = countPixels(*shot, 0, 0, 1280, 60, [](std::uint32_t c) { return (c & 0xFF) > ((c >> 16) & 0xFF) + 60; }) > 60000;
+  const bool tavern = near(rgb(*shot, 20, 300), 0x6B4A2E) && near(rgb(*shot, 20, 700), 0x3B2716);
+  EXPECT_TRUE(sky || tavern) << std::hex << rgb(*shot, 20, 300) << " " << rgb(*shot, 20, 700);
+  if (sky) EXPECT_TRUE(near(rgb(*shot, 20, 700), 0x4E5563)) << "the tower's floor: " << std::hex << rgb(*shot, 20, 700);
+}
+
+// Items (items.in): up the stairs from the tavern to the tower, the verbs of the disc on the
+// battlement and the rope, the rope and the hook taken, tied into the grapnel in the open
+// inventory, the grapnel hooked on the battlement, the fall to the foot of the tower and back to
+// the top; there the switch to Rured Uvaz, her flasks that do not mix, and down to the tavern
+// as her; in both languages.
+TEST_F(Playthrough, TheRopeAndTheHookMakeTheGrapnelThatClimbsDownTheTower) {
+  for (const std::string language : {"es", "en"}) {
+    SCOPED_TRACE(language);
+    Options o;
+    o.input = {title(language), "items.in"};
+    o.language = language;
+    o.frames = 2420;
+    const PlayerRun run = play(dir, o, "items-" + language);
+    EXPECT_EQ(run.status, 0) << run.log;
+    EXPECT_TRUE(run.errorLines().empty()) << run.log;
+    // The tower's exit save, as Rured Uvaz leaves it (the fall, a death room, wrote none).
+    EXPECT_EQ(run.room(0), "AltoTorre");
+    EXPECT_EQ(run.var(0, "Recorrido"),
+              "AltoTorre:prerender,AltoTorre:enter,AltoTorre:exit,AltoTorre:cleanup,"
+              "Barra:prerender,Barra:enter,Barra:torre,Barra:exit,Barra:cleanup,"
+              "AltoTorre:prerender,AltoTorre:enter,AltoTorre:stay,AltoTorre:garfio,AltoTorre:exit,AltoTorre:cleanup,"
+              "MuerteTorre:prerender,MuerteTorre:enter,MuerteTorre:caida,MuerteTorre:exit,MuerteTorre:cleanup,"
+              "AltoTorre:prerender,AltoTorre:enter,AltoTorre:stay,AltoTorre:exit");
+    EXPECT_EQ(run.var(0, "CuerdaCogida"), "1");
+    EXPECT_EQ(run.var(0, "GanchoCogido"), "1");
+    EXPECT_EQ(run.var(0, "Caida"), "1");
+    const std::string saved = run.record(0);
+    EXPECT_NE(saved.find("\"contents\":[\"frascoAzul\"],\"history\":{\"cuerda\":1,\"gancho\":1,\"garfio\":1}"),
+              std::string::npos)
+        << "the grapnel stayed on the battlement: " << saved;
+    EXPECT_NE(saved.find("\"_cuerda\":{\"_base\":{},\"indexing\":\"\",\"vis\":false}"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("\"inventory\":\"dulceInv\",\"response\":\"dulce\",\"room\":\"AltoTorre\",\"actor\":\"RuredUvaz\""),
+              std::string::npos)
+        << saved;
+    EXPECT_EQ(run.room(25), "Barra");
+
+    // Named steps: the open inventory with the flask, the rope and the hook; then with the flask
+    // and the grapnel and the subtitle of the knot; the foot of the tower.
+    auto bar = [](std::uint32_t c) { return near(c, 0x232120, 12); };
+    o.frames = 1256;
+    auto before = screenshotAt(dir, o, "items-open-" + language);
+    ASSERT_TRUE(before);
+    EXPECT_GT(countPixels(*before, 520, 640, 1260, 740, bar), 50000) << "the inventory is open";
+    EXPECT_TRUE(near(rgb(*before, 320, 674), 0x44A030, 40)) << std::hex << rgb(*before, 320, 674);
+    EXPECT_TRUE(near(rgb(*before, 445, 674), 0x9438B8, 40)) << std::hex << rgb(*before, 445, 674);
+    o.frames = 1320;
+    auto tied = screenshotAt(dir, o, "items-tied-" + language);
+    ASSERT_TRUE(tied);
+    EXPECT_GT(countPixels(*tied, 520, 640, 1260, 740, bar), 50000) << "the inventory is still open";
+    EXPECT_TRUE(near(rgb(*tied, 320, 674), 0xA04040, 40)) << std::hex << rgb(*tied, 320, 674);
+    EXPECT_EQ(countPixels(*tied, 400, 636, 500, 736, [](std::uint32_t c) { return near(c, 0x9438B8, 40); }), 0)
+        << "the hook is gone from the third slot";
+    EXPECT_GT(countPixels(*tied, 0, 370, 640, 400, [](std::uint32_t c) { return near(c, 0xFFFF00, 8); }), 200)
+        << "Corbisk's line in his colour";
+    o.frames = 1720;
+    auto foot = screenshotAt(dir, o, "items-fall-" + language);
+    ASSERT_TRUE(foot);
+    EXPECT_TRUE(near(rgb(*foot, 20, 300), 0x4B2F52)) << std::hex << rgb(*foot, 20, 300);
+    EXPECT_TRUE(near(rgb(*foot, 20, 700), 0x2F4A2A)) << std::hex << rgb(*foot, 20, 700);
+    // Rured Uvaz in her colour where Corbisk stood, her flasks in the inventory, her line in red.
+    o.frames = 2170;
+    auto rured = screenshotAt(dir, o, "items-rured-" + language);
+    ASSERT_TRUE(rured);
+    EXPECT_GT(countPixels(*rured, 1040, 480, 1120, 560, [](std::uint32_t c) { return near(c, 0xA03C5A, 16); }), 1500);
+    EXPECT_EQ(countPixels(*rured, 1040, 480, 1120, 560, [](std::uint32_t c) { return near(c, 0x3A6EA5, 12); }), 0)
+        << "Corbisk's blue coat is gone";
+    EXPECT_TRUE(near(rgb(*rured, 195, 674), 0x40209A, 48)) << std::hex << rgb(*rured, 195, 674);
+    EXPECT_GT(countPixels(*rured, 0, 595, 640, 625, [](std::uint32_t c) { return near(c, 0xFF2A2A, 8); }), 200)
+        << "her line in her colour, over the flask";
+  }
+}
+
+// ------------------------------------------------------------------ the menu's road
+
+namespace {
+
+// A value of the game state's global part in a slot as the record writes it ("0.75", "false",
+// "\"Barra\""), "" when absent.
+std::string globalValue(const PlayerRun& run, int slot, const std::string& name) {
+  std::smatch m;
+  const std::string text = run.record(slot);
+  if (!std::regex_search(text, m, std::regex("\"_global\":\\{[^}]*\"" + name + "\":(\"[^\"]*\"|[^,}]*)"))) return "";
+  return m[1].str();
+}
+
+// The slot names of the settings record.
+std::vector<std::string> slotNames(const PlayerRun& run) {
+  std::vector<std::string> out;
+  std::smatch m;
+  const std::string text = run.record();
+  if (!std::regex_search(text, m, std::regex("\"games\":\\[([^\\]]*)\\]"))) return out;
+  const std::string list = m[1].str();
+  const std::regex quoted("\"([^\"]*)\"");
+  for (std::sregex_iterator it(list.begin(), list.end(), quoted), end; it != end; ++it)
+    out.push_back((*it)[1].str());
+  return out;
+}
+
+}  // namespace
+
+// The menu's whole road (menu.in) after the title screen's Spanish and new game: the settings
+// button over the tower, a new game confirmed over the running one, the credits, the options
+// (music at three quarters, subtitles off, English), a save into row 1 in the tavern, the music
+// down to a quarter, the church, and a load of row 1 that puts Corbisk back in the tavern as
+// saved. Then a later run on the same records loads that slot, saved halfway, and plays on to
+// the ending (load-ending.in).
+TEST_F(Playthrough, TheMenuSavesIntoASlotAndItsLoadPlaysOnToTheEnding) {
+  Options o;
+  o.input = {title("es"), "menu.in"};
+  o.frames = 700;
+  const PlayerRun run = play(dir, o, "menu");
+  EXPECT_EQ(run.status, 0) << run.log;
+  EXPECT_TRUE(run.errorLines().empty()) << run.log;
+
+  // The settings record: English chosen, row 1 named after the tavern and the save's time.
+  EXPECT_NE(run.record().find("\"language\":\"en\""), std::string::npos) << run.record();
+  EXPECT_NE(run.record().find("\"selectedLang\":true"), std::string::npos) << run.record();
+  const std::vector<std::string> names = slotNames(run);
+  ASSERT_GE(names.size(), 2u) << run.record();
+  EXPECT_TRUE(std::regex_match(names[1], std::regex("Barra de la posada<br>\\d\\d/\\d\\d/\\d{4} -  \\d\\d:\\d\\d:\\d\\d.*")))
+      << names[1];
+  // Row 1 holds the tavern as it was saved: the new game began afresh (one visit to the tower),
+  // the music at three quarters, the subtitles off.
+  const std::string saved = "AltoTorre:prerender,AltoTorre:enter,AltoTorre:exit,AltoTorre:cleanup,Barra:prerender,Barra:enter";
+  EXPECT_EQ(run.room(1), "Barra");
+  EXPECT_EQ(run.var(1, "Recorrido"), saved);
+  EXPECT_EQ(globalValue(run, 1, "soundtrack"), "0.75");
+  EXPECT_EQ(globalValue(run, 1, "subtitle"), "false");
+  // The altar, left by the load, kept the quarter; the load came back into the tavern with the
+  // saved state and its music.
+  EXPECT_EQ(run.room(0), "AltarIglesia");
+  EXPECT_EQ(globalValue(run, 0, "soundtrack"), "0.25");
+  EXPECT_EQ(run.room(25), "Barra");
+  EXPECT_EQ(run.var(25, "Recorrido"), saved + ",Barra:prerender");
+  EXPECT_EQ(globalValue(run, 25, "soundtrack"), "0.75");
+
+  // Named steps of the road.
+  auto shotAt = [&](long frames, const std::string& step) {
+    Options at = o;
+    at.frames = frames;
+    return screenshotAt(dir, at, "menu-" + step);
+  };
+  auto dim = [](std::uint32_t c) { return ((c >> 16) & 0xFF) <= 0x40 && ((c >> 8) & 0xFF) <= 0x40 && (c & 0xFF) <= 0x40; };
+  // The title screen's language flags.
+  auto lang = shotAt(15, "lang");
+  ASSERT_TRUE(lang);
+  EXPECT_TRUE(near(rgb(*lang, 530, 349), 0xFFC400)) << std::hex << rgb(*lang, 530, 349);
+  EXPECT_TRUE(near(rgb(*lang, 700, 325), 0x012169)) << std::hex << rgb(*lang, 700, 325);
+  // The main screen over the tower: the game dimmed beneath, the buttons' faces.
+  auto main = shotAt(75, "main");
+  ASSERT_TRUE(main);
+  EXPECT_TRUE(dim(rgb(*main, 5, 5))) << std::hex << rgb(*main, 5, 5);
+  const std::uint32_t face = rgb(*main, 480, 320);
+  EXPECT_TRUE(near(face, 0x5A4A34, 8) || near(face, 0x7A6444, 8)) << std::hex << face;
+  // The confirmation over the menu's background, its message in light text.
+  auto confirm = shotAt(85, "confirm");
+  ASSERT_TRUE(confirm);
+  EXPECT_GT(countPixels(*confirm, 380, 230, 900, 270, [](std::uint32_t c) { return near(c, 0xE8DCC0, 40); }), 100);
+  // The credits in the scroller.
+  auto credits = shotAt(280, "credits");
+  ASSERT_TRUE(credits);
+  EXPECT_GT(countPixels(*credits, 480, 180, 800, 500, [](std::uint32_t c) {
+              const int r = (c >> 16) & 0xFF, g = (c >> 8) & 0xFF, b = c & 0xFF;
+              return r > 180 && g > 120 && b < 80;
+            }),
+            1000);
+  // The options in English: the music's knob at a quarter, subtitles off, voices on.
+  auto options = shotAt(375, "options");
+  ASSERT_TRUE(options);
+  EXPECT_TRUE(near(rgb(*options, 427, 108), 0xFFD24A)) << std::hex << rgb(*options, 427, 108);
+  EXPECT_TRUE(near(rgb(*options, 84, 383), 0x1E1A16)) << std::hex << rgb(*options, 84, 383);
+  EXPECT_TRUE(near(rgb(*options, 84, 612), 0xFFD24A)) << std::hex << rgb(*options, 84, 612);
+  // The load list: row 1's two lines of black text on white.
+  auto load = shotAt(575, "load");
+  ASSERT_TRUE(load);
+  EXPECT_TRUE(near(rgb(*load, 890, 290), 0xFFFFFF)) << std::hex << rgb(*load, 890, 290);
+  EXPECT_GT(countPixels(*load, 375, 255, 700, 315, [](std::uint32_t c) { return near(c, 0x000000, 60); }), 300);
+  // Loaded: the tavern's walls, the menu gone.
+  auto loaded = shotAt(700, "loaded");
+  ASSERT_TRUE(loaded);
+  EXPECT_TRUE(near(rgb(*loaded, 200, 150), 0x6B4A2E)) << std::hex << rgb(*loaded, 200, 150);
+  EXPECT_TRUE(near(rgb(*loaded, 20, 700), 0x3B2716)) << std::hex << rgb(*loaded, 20, 700);
+
+  // A later run on a copy of these records: the main screen at once, row 1 loaded, the ending.
+  const fs::path later = dir.path() / "saves-later";
+  fs::copy(run.saves, later, fs::copy_options::recursive);
+  Options e;
+  e.input = {"load-ending.in"};
+  e.saves = later;
+  e.frames = 1000;
+  const PlayerRun ending = play(dir, e, "later");
+  EXPECT_EQ(ending.status, 0) << ending.log;
+  EXPECT_TRUE(ending.errorLines().empty()) << ending.log;
+  EXPECT_EQ(ending.var(0, "Recorrido"),
+            saved + ",Barra:prerender,Barra:enter,Barra:stay,Barra:iglesia,Barra:exit,Barra:cleanup,AltarIglesia:enter,"
+                    "Barra:prerender,Barra:enter,Barra:stay,Barra:chimenea,Barra:exit,Barra:cleanup,Chimenea:enter,"
+                    "Chimenea:cena");
+  EXPECT_EQ(ending.var(0, "EntrarIglesia"), "3") << "the first confession was heard";
+  EXPECT_EQ(ending.room(25), "RataOlla") << "the ending";
+}
+
+// The whole game (full.in) after the title screen's new game: the innkeeper's talk, the items at
+// the top of the tower and the fall, a walk, a save into row 1 in the tavern, the church, a load
+// of row 1, and the way to the ending with its credits; in both languages. Then a later run on a
+// copy of those records loads row 1, saved halfway, and plays on to the ending (load-ending.in).
+TEST_F(Playthrough, TheWholeGameFromTheTitleToTheCreditsInBothLanguages) {
+  const std::string saved =
+      "AltoTorre:prerender,AltoTorre:enter,AltoTorre:exit,AltoTorre:cleanup,Barra:prerender,Barra:enter,Barra:exit,"
+      "Barra:cleanup,AltoTorre:prerender,AltoTorre:enter,AltoTorre:stay,AltoTorre:garfio,AltoTorre:exit,"
+      "AltoTorre:cleanup,MuerteTorre:prerender,MuerteTorre:enter,MuerteTorre:caida,MuerteTorre:exit,"
+      "MuerteTorre:cleanup,AltoTorre:prerender,AltoTorre:enter,AltoTorre:stay,AltoTorre:exit,AltoTorre:cleanup,"
+      "Barra:prerender,Barra:enter,Barra:stay";
+  const std::string toTheEnd =
+      ",Barra:prerender,Barra:enter,Barra:stay,Barra:iglesia,Barra:exit,Barra:cleanup,AltarIglesia:enter,"
+      "Barra:prerender,Barra:enter,Barra:stay,Barra:chimenea,Barra:exit,Barra:cleanup,Chimenea:enter,Chimenea:cena";
+  for (const std::string language : {"es", "en"}) {
+    SCOPED_TRACE(language);
+    Options o;
+    o.input = {title(language), "full.in"};
+    o.language = language;
+    o.frames = 4400;
+    const PlayerRun run = play(dir, o, "full-" + language);
+    EXPECT_EQ(run.status, 0) << run.log;
+    EXPECT_TRUE(run.errorLines().empty()) << run.log;
+    // Row 1: the tavern after the talk and the items, named after it in the settings record.
+    const std::vector<std::string> names = slotNames(run);
+    ASSERT_GE(names.size(), 2u) << run.record();
+    EXPECT_EQ(names[1].rfind("Barra de la posada<br>", 0), 0u) << names[1];
+    EXPECT_EQ(run.room(1), "Barra");
+    EXPECT_EQ(run.var(1, "Recorrido"), saved);
+    for (const char* asked : {"Tema1", "Tema11", "Despedida", "CuerdaCogida", "GanchoCogido", "Caida"})
+      EXPECT_EQ(run.var(1, asked), "1") << asked;
+    EXPECT_NE(run.record(1).find("\"contents\":[\"frascoAzul\"],\"history\":{\"cuerda\":1,\"gancho\":1,\"garfio\":1}"),
+              std::string::npos)
+        << run.record(1);
+    // Loaded back from the altar, the game went on from row 1 to the ending.
+    EXPECT_EQ(run.var(0, "Recorrido"), saved + toTheEnd);
+    EXPECT_EQ(run.var(0, "EntrarIglesia"), "3") << "the first confession was heard";
+    EXPECT_EQ(run.room(25), "RataOlla") << "the ending";
+
+    // Named steps: the top of the tower with the rope and the hook; the credits in white.
+    o.frames = 1240;
+    auto tower = screenshotAt(dir, o, "full-tower-" + language);
+    ASSERT_TRUE(tower);
+    EXPECT_TRUE(near(rgb(*tower, 20, 700), 0x4E5563)) << std::hex << rgb(*tower, 20, 700);
+    EXPECT_GT(countPixels(*tower, 910, 560, 1000, 650, [](std::uint32_t c) { return near(c, 0x44A030, 40); }), 500)
+        << "the rope";
+    o.frames = 4400;
+    auto credits = screenshotAt(dir, o, "full-credits-" + language);
+    ASSERT_TRUE(credits);
+    EXPECT_TRUE(near(rgb(*credits, 300, 300), 0x2E3A4A)) << std::hex << rgb(*credits, 300, 300);
+    EXPECT_GT(countPixels(*credits, 340, 0, 940, 752, [](std::uint32_t c) { return c == 0xFFFFFF; }), 1000);
+
+    // The later run: the main screen at once, row 1 loaded, the ending.
+    const fs::path later = dir.path() / ("saves-full-later-" + language);
+    fs::copy(run.saves, later, fs::copy_options::recursive);
+    Options e;
+    e.input = {"load-ending.in"};
+    e.saves = later;
+    e.frames = 1000;
+    const PlayerRun ending = play(dir, e, "full-later-" + language);
+    EXPECT_EQ(ending.status, 0) << ending.log;
+    EXPECT_TRUE(ending.errorLines().empty()) << ending.log;
+    EXPECT_EQ(ending.var(0, "Recorrido"), saved + toTheEnd);
+    EXPECT_EQ(ending.room(25), "RataOlla") << "the ending";
+  }
+}
+
+// ------------------------------------------------------------------ the pointer's road
+
+// The pointer in the tavern (pointer.in): the context line names the innkeeper under the pointer,
+// a hold on him opens the verb disc with its three verbs in their colours, sliding off closes it
+// and empties the line; the interface bar's button opens the inventory, "i" closes and opens it.
+TEST_F(Playthrough, ThePointerNamesHoldsForTheDiscAndOpensTheInventory) {
+  Options o;
+  o.input = {title("es"), "pointer.in"};
+  o.frames = 450;
+  const PlayerRun run = play(dir, o, "pointer");
+  EXPECT_EQ(run.status, 0) << run.log;
+  EXPECT_TRUE(run.errorLines().empty()) << run.log;
+
+  auto shot = [&](long frames, const std::string& step) {
+    o.frames = frames;
+    return screenshotAt(dir, o, "pointer-" + step);
+  };
+  auto white = [](std::uint32_t c) { return near(c, 0xFFFFFF, 40); };
+  // The context line, centred under the room.
+  auto line = [&](const platform::BitmapData& b) { return countPixels(b, 540, 700, 740, 736, white); };
+  auto count = [](const platform::BitmapData& b, int x, int y, std::uint32_t colour) {
+    return countPixels(b, x - 8, y - 8, x + 8, y + 8, [colour](std::uint32_t c) { return near(c, colour, 12); });
+  };
+  // The disc's verbs: look at above the pointer, use and talk to below, mirrored.
+  auto disc = [&](const platform::BitmapData& b) {
+    return std::vector<int>{count(b, 300, 419, 0x3A6EA5), count(b, 273, 465, 0xB5653A), count(b, 325, 465, 0x4F8A5B)};
+  };
+  auto bar = [](std::uint32_t c) { return near(c, 0x221C15, 12); };
+  auto inventoryOpen = [&](const platform::BitmapData& b) { return countPixels(b, 20, 640, 1260, 740, bar) > 50000; };
+
+  auto before = shot(215, "before");
+  ASSERT_TRUE(before);
+  EXPECT_EQ(line(*before), 0);
+  auto hover = shot(230, "hover");
+  ASSERT_TRUE(hover);
+  EXPECT_GT(line(*hover), 150) << "the innkeeper's name";
+  // 10 frames held: no disc yet; 22: the disc.
+  auto held = shot(250, "held");
+  ASSERT_TRUE(held);
+  EXPECT_EQ(disc(*held), (std::vector<int>{0, 0, 0}));
+  auto open = shot(262, "disc");
+  ASSERT_TRUE(open);
+  for (int n : disc(*open)) EXPECT_GT(n, 100) << "a verb of the disc";
+  EXPECT_GT(line(*open), 150) << "the line holds the innkeeper's name while the disc is open";
+  auto off = shot(280, "off");
+  ASSERT_TRUE(off);
+  EXPECT_LT(disc(*off)[0] + disc(*off)[1] + disc(*off)[2], 30) << "the disc closed";
+  EXPECT_EQ(line(*off), 0);
+  EXPECT_FALSE(inventoryOpen(*off));
+
+  auto button = shot(330, "button");
+  ASSERT_TRUE(button);
+  EXPECT_TRUE(inventoryOpen(*button));
+  EXPECT_GT(count(*button, 195, 672, 0xA92D40), 100) << "the item in the first slot";
+  auto closed = shot(390, "key-closed");
+  ASSERT_TRUE(closed);
+  EXPECT_FALSE(inventoryOpen(*closed));
+  auto again = shot(450, "key-open");
+  ASSERT_TRUE(again);
+  EXPECT_TRUE(inventoryOpen(*again));
 }

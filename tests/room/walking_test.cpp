@@ -147,14 +147,15 @@ TEST_F(Walking, AFloorClickWalksTheGridScrollsAtTheNodeAndScalesByDepth) {
 
 TEST_F(Walking, ClickActionPressesRepeatWithin300Ms) {
   // The door's action changes rooms: a repeat within 300 ms is a quick exit, at once; else the
-  // avatar first walks all the way across the room. The window is another click-action layer.
+  // avatar first walks all the way across the room. The window is another click-action layer;
+  // the chest runs no click action, so a press on it in between changes nothing.
   struct Case {
     int framesApart;  // 25 ms each
-    bool between;     // a press on the window in between
+    double between;   // the view x of a click in between (0: none)
     bool quickExit;
-  } cases[] = {{10, false, true}, {14, false, false}, {10, true, false}};
+  } cases[] = {{10, 0, true}, {14, 0, false}, {10, 830, false}, {10, 630, true}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.framesApart);
+    SCOPED_TRACE(std::to_string(c.framesApart) + " " + std::to_string(c.between));
     r.rig().run("<script><game room=\"Camino:Lejos\"/></script>");
     r.rig().frames(20);  // the last case's presses are long past
     ASSERT_EQ(r.rig().roomShown(), "Camino");
@@ -162,7 +163,7 @@ TEST_F(Walking, ClickActionPressesRepeatWithin300Ms) {
     click(1030, 130);
     for (int i = 0; i < c.framesApart; ++i) {
       r.rig().frames(1);
-      if (c.between && i == c.framesApart / 2) click(830, 130);
+      if (c.between > 0 && i == c.framesApart / 2) click(c.between, 130);
     }
     click(1030, 130);
     r.rig().frames(2);

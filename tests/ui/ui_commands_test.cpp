@@ -6,6 +6,7 @@
 #include "player/core/ikeyboard_input.h"
 #include "player/core/ilayout_manager.h"
 #include "pointer_rig.h"
+#include "player/room/room_display.h"
 
 namespace vintrel::ui::testing {
 namespace {
@@ -111,6 +112,48 @@ TEST(UICommand, ASkippedQueuedUiDoesNothing) {
   EXPECT_TRUE(r.cursor().wait());  // a skipped cursor still acts
 }
 
+// A layout whose room file asks for a library file of its own, which the library service reads
+// on later frames; `library` empty: a copy of the items' library.
+void writeLateLayout(PointerRig& r, const std::string& id, const std::string& library = "") {
+  const std::filesystem::path lib = r.gameDir() / "lib" / (id + ".alb");
+  if (library.empty()) std::filesystem::copy_file(r.gameDir() / "lib" / "Objetos.alb", lib);
+  else std::ofstream(lib, std::ios::binary) << library;
+  std::ofstream(r.gameDir() / "xml" / (id + ".xml"))
+      << "<room coreLibs=\"lib/" << id << ".alb\"><layers><layer id=\"_bg\" type=\"background\" depth=\"0\"><states>"
+         "<state id=\"base\"><title/><actions/><items/><vars/></state></states></layer></layers></room>";
+}
+
+TEST(UICommand, LoadWaitsUntilTheLayoutIsBuilt) {
+  PointerRig r;
+  core::ILayoutManager* layouts = r.rig().registry().layouts();
+  platform::TraceCapture trace(platform::TraceLevel::Warning);
+  writeLateLayout(r, "Tarde");
+  r.run(R"(<script><ui load="Tarde" hideSeconds="3"/><cache field="After" value="1"/></script>)");
+  auto late = layouts->getLayout("Tarde");
+  ASSERT_NE(late, nullptr);
+  ASSERT_FALSE(dynamic_cast<room::RoomDisplay&>(*late->display()).loaded());
+  EXPECT_EQ(r.var("After"), "");
+  EXPECT_NE(late->hideSeconds(), 3);
+  r.frames(3);
+  EXPECT_EQ(r.var("After"), "1");
+  EXPECT_EQ(late->hideSeconds(), 3);
+  // A layout whose library file is broken completes once its room display gives up on it.
+  writeLateLayout(r, "Roto", "not a library");
+  r.run(R"(<script><ui load="Roto" hideSeconds="3"/><cache field="After" value="2"/></script>)");
+  EXPECT_EQ(r.var("After"), "1");
+  r.frames(3);
+  EXPECT_EQ(r.var("After"), "2");
+  EXPECT_TRUE(trace.containsSubstring("lib/Roto.alb"));
+  // A waiting command whose process goes does nothing more once the layout is built.
+  writeLateLayout(r, "Luego");
+  r.run(R"(<script><ui load="Luego" hideSeconds="3"/><cache field="After" value="3"/></script>)");
+  r.run(R"(<script><cache field="Other" value="1"/></script>)");
+  r.frames(3);
+  ASSERT_TRUE(dynamic_cast<room::RoomDisplay&>(*layouts->getLayout("Luego")->display()).loaded());
+  EXPECT_EQ(r.var("After"), "2");
+  EXPECT_NE(layouts->getLayout("Luego")->hideSeconds(), 3);
+}
+
 TEST(InventoryCommand, OrderAndForms) {
   PointerRig r;
   using V = std::vector<std::string>;
@@ -161,3 +204,4 @@ TEST(KeyboardCommand, OrderStarAndEmptyValues) {
 
 }  // namespace
 }  // namespace vintrel::ui::testing
+

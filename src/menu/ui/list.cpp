@@ -38,7 +38,8 @@ std::shared_ptr<platform::TextField> cellField() {
 
 ListCell::ListCell(std::shared_ptr<const ListItem> item, UIStylePtr style)
     : item_(std::move(item)), field_(cellField()) {
-  field_->setAutoSize(platform::TextFieldAutoSize::Left);
+  // The field sizes itself to its text from the first draw on, once its format and text are set,
+  // so that it is laid out once rather than for an empty text in each format first.
   setMouseChildren(false);
   addChild(field_);
   on(MouseEvent::ROLL_OVER, [this](platform::Event&) {
@@ -50,6 +51,7 @@ ListCell::ListCell(std::shared_ptr<const ListItem> item, UIStylePtr style)
     draw();
   });
   setStyle(std::move(style));
+  if (!shownFormat_) field_->setAutoSize(platform::TextFieldAutoSize::Left);
 }
 
 void ListCell::destroy() {
@@ -72,6 +74,7 @@ void ListCell::_redraw() {
     // The text is laid out again only when its format changed.
     field_->setDefaultTextFormat(s.cellTextFormat);
     field_->setHtmlText(item_ ? item_->label() : std::string());
+    field_->setAutoSize(platform::TextFieldAutoSize::Left);
     shownFormat_ = s.cellTextFormat;
   }
   double h = s.cellHeight;

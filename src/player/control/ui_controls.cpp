@@ -44,11 +44,6 @@ std::string text(std::optional<std::string_view> v) { return v ? std::string(*v)
 
 // ------------------------------------------------------------------ cursor
 
-void CursorControl::_run() {
-  _apply();
-  _complete();
-}
-
 void CursorControl::_apply() {
   pugi::xml_node node = sourceNode();
   if (!node) return;
@@ -70,11 +65,6 @@ void CursorControl::_apply() {
 }
 
 // ------------------------------------------------------------------ context
-
-void ContextControl::_run() {
-  _apply();
-  _complete();
-}
 
 void ContextControl::_apply() {
   pugi::xml_node node = sourceNode();
@@ -190,11 +180,6 @@ void UIControl::destroy() {
 
 // ------------------------------------------------------------------ inventory
 
-void InventoryControl::_run() {
-  _apply();
-  _complete();
-}
-
 void InventoryControl::_apply() {
   pugi::xml_node node = sourceNode();
   model::GameModel* game = model::GameModel::getInstance();
@@ -235,11 +220,6 @@ void InventoryControl::_apply() {
 }
 
 // ------------------------------------------------------------------ keyboard
-
-void KeyboardControl::_run() {
-  _apply();
-  _complete();
-}
 
 void KeyboardControl::_apply() {
   pugi::xml_node node = sourceNode();

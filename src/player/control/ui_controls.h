@@ -46,43 +46,43 @@ namespace vintrel::control {
 // The command's children, copied into a new `script` element of their own document.
 platform::XmlRef childrenAsScript(pugi::xml_node node);
 
-class CursorControl final : public ProcessCommand {
+// A command whose whole work is one pass over its attributes: the call runs it and completes
+// (unless `_completes()` says otherwise), and a skip before or after the call runs it again.
+class ReapplyingCommand : public ProcessCommand {
+ protected:
+  virtual void _apply() = 0;
+  virtual bool _completes() const { return true; }
+  void _run() override {
+    _apply();
+    if (_completes()) _complete();
+  }
+  void _skipBeforeCall() override { _apply(); }
+  void _skipAfterCall() override { _apply(); }
+};
+
+class CursorControl final : public ReapplyingCommand {
  public:
   std::string toString() const override { return "[CursorControl]"; }
 
  protected:
-  void _run() override;
-  void _skipBeforeCall() override { _apply(); }
-  void _skipAfterCall() override { _apply(); }
-
- private:
-  void _apply();
+  void _apply() override;
 };
 
-class ContextControl final : public ProcessCommand {
+class ContextControl final : public ReapplyingCommand {
  public:
   std::string toString() const override { return "[ContextControl]"; }
 
  protected:
-  void _run() override;
-  void _skipBeforeCall() override { _apply(); }
-  void _skipAfterCall() override { _apply(); }
-
- private:
-  void _apply();
+  void _apply() override;
 };
 
-class MenuControl final : public ProcessCommand {
+class MenuControl final : public ReapplyingCommand {
  public:
   std::string toString() const override { return "[MenuControl]"; }
 
  protected:
-  void _run() override { _apply(); }
-  void _skipBeforeCall() override { _apply(); }
-  void _skipAfterCall() override { _apply(); }
-
- private:
-  void _apply();
+  void _apply() override;
+  bool _completes() const override { return false; }
 };
 
 class UIControl final : public ProcessCommand {
@@ -105,30 +105,20 @@ class UIControl final : public ProcessCommand {
   platform::Subscription _ready;
 };
 
-class InventoryControl final : public ProcessCommand {
+class InventoryControl final : public ReapplyingCommand {
  public:
   std::string toString() const override { return "[InventoryControl]"; }
 
  protected:
-  void _run() override;
-  void _skipBeforeCall() override { _apply(); }
-  void _skipAfterCall() override { _apply(); }
-
- private:
-  void _apply();
+  void _apply() override;
 };
 
-class KeyboardControl final : public ProcessCommand {
+class KeyboardControl final : public ReapplyingCommand {
  public:
   std::string toString() const override { return "[KeyboardControl]"; }
 
  protected:
-  void _run() override;
-  void _skipBeforeCall() override { _apply(); }
-  void _skipAfterCall() override { _apply(); }
-
- private:
-  void _apply();
+  void _apply() override;
 };
 
 }  // namespace vintrel::control

@@ -331,6 +331,7 @@ void PuppetLayer::destroy() {
   if (destroyed()) return;
   _stopHoldTimer();
   _stageRelease.reset();
+  _forgetPress();
   _walker->destroy();
   RoomLayerDisplay::destroy();
   _scaleFilter.reset();
@@ -482,7 +483,7 @@ void PuppetLayer::_onPress(platform::Event& e) {
   e.stopImmediatePropagation();
   std::shared_ptr<model::RoomLayerState> state = _state();
   if (!state || destroyed()) return;
-  _pressedHere = true;
+  _watchNextPress();
   const int click = state->clickAction();
   if (click >= 0 && click < state->actions()->numActions()) {
     platform::Timer* timer = clickTimer().get();
@@ -558,16 +559,36 @@ void PuppetLayer::_onHoldComplete() {
 
 void PuppetLayer::_onStageRelease() {
   _stageRelease.reset();
-  _pressedHere = false;
   std::shared_ptr<platform::EventDispatcher> keep = weak_from_this().lock();
   if (_actionFocus) _runAction();
   else if (_hovering) _walkHere();
   if (!destroyed()) _stopHoldTimer();
 }
 
+void PuppetLayer::_watchNextPress() {
+  _pressedHere = true;
+  platform::Stage* st = stage();
+  if (!st || _nextPress.active()) return;
+  platform::ListenerOptions owned;
+  owned.owner = weak_from_this();
+  owned.hasOwner = true;
+  auto forget = [this](platform::Event&) { _forgetPress(); };
+  // Presses on anything below the stage pass its capture phase; a press on the bare stage is its
+  // own target.
+  _nextPressOnStage = st->subscribe(platform::MouseEvent::MOUSE_DOWN, forget, owned);
+  owned.useCapture = true;
+  _nextPress = st->subscribe(platform::MouseEvent::MOUSE_DOWN, forget, owned);
+}
+
+void PuppetLayer::_forgetPress() {
+  _pressedHere = false;
+  _nextPress.reset();
+  _nextPressOnStage.reset();
+}
+
 void PuppetLayer::_onDrop(platform::Event&) {
   const bool pressedHere = _pressedHere;
-  _pressedHere = false;
+  _forgetPress();
   if (pressedHere) return;
   const std::string held = _heldItem();
   if (!held.empty()) callAction(-1, held);

@@ -126,10 +126,15 @@ class PuppetLayer : public RoomLayerDisplay, public core::IPuppetDisplay, public
   bool _timerEnabled = false;
   bool _actionFocus = false;
   int _actionIndex = -1;
-  // A press on this layer came before the coming release (a drop then starts nothing more).
+  // The last press anywhere was on this layer and no release on it has followed: a drop then
+  // starts nothing more. The next press anywhere clears it, so a stale one never swallows the
+  // drop of an item picked up elsewhere.
   bool _pressedHere = false;
+  void _watchNextPress();
+  void _forgetPress();
   platform::Subscription _holdListener;
   platform::Subscription _stageRelease;
+  platform::Subscription _nextPress, _nextPressOnStage;
 
  private:
   class WalkerLink;
