@@ -57,6 +57,8 @@ const char* kGlobal =
     "<responses><response id=\"main\"/></responses>"
     "<scripts><script id=\"_onStartUp\"><cache field=\"Arranque\" value=\"1\"/></script></scripts></global>\n";
 
+const char* const kSaveName = "Partida 3<br>12/03/2024 18:43";
+
 // The player on the menu game, its room shown and the menu closed; null parts when it did not
 // come up.
 struct MenuPlayer {
@@ -135,40 +137,44 @@ struct MenuPlayer {
   // The state of BM_SaveGame, saved once into slot 3.
   void fillState() {
     benchsave::fillState(store().getSession());
-    controller().saveGame(3, "Partida 3<br>12/03/2024 18:43");
+    controller().saveGame(3, kSaveName);
   }
 };
 
+// The player with its room shown, or null (the benchmark skipped) when it did not come up.
+std::unique_ptr<MenuPlayer> playerInRoom(benchmark::State& st) {
+  auto p = std::make_unique<MenuPlayer>();
+  if (p->ready() && p->roomShown()) return p;
+  st.SkipWithError("the player, its menu or its room did not come up");
+  return nullptr;
+}
+
 void BM_MenuOpen(benchmark::State& st) {
-  MenuPlayer p;
-  if (!p.ready() || !p.roomShown()) {
-    st.SkipWithError("the player, its menu or its room did not come up");
-    return;
-  }
-  platform::Renderer& renderer = p.runtime->renderer();
+  auto p = playerInRoom(st);
+  if (!p) return;
+  platform::Renderer& renderer = p->runtime->renderer();
   for (auto _ : st) {
-    p.open();
-    renderer.render(p.runtime->stage());
-    p.close();
+    p->open();
+    renderer.render(p->runtime->stage());
+    p->close();
   }
-  p.open();
-  if (p.root->view() != p.root->screen(menu::MenuView::MAIN)) st.SkipWithError("the menu did not open on MAIN");
+  p->open();
+  if (p->root->view() != p->root->screen(menu::MenuView::MAIN)) st.SkipWithError("the menu did not open on MAIN");
 }
 BENCHMARK(BM_MenuOpen)->Unit(benchmark::kMicrosecond);
 
 void BM_MenuRedraw(benchmark::State& st) {
-  MenuPlayer p;
-  if (!p.ready() || !p.roomShown()) {
-    st.SkipWithError("the player, its menu or its room did not come up");
-    return;
-  }
-  p.open();
-  platform::Renderer& renderer = p.runtime->renderer();
-  for (auto _ : st) renderer.render(p.runtime->stage());
+  auto p = playerInRoom(st);
+  if (!p) return;
+  p->open();
+  platform::Renderer& renderer = p->runtime->renderer();
+  for (auto _ : st) renderer.render(p->runtime->stage());
 }
 BENCHMARK(BM_MenuRedraw)->Unit(benchmark::kMicrosecond);
 
-void BM_MenuSave(benchmark::State& st) {
+// Saves into slot 3 on the state of BM_SaveGame with the menu open, one variable changed before
+// each save: through a save action of the menu, or by the controller's own call.
+void saveOnSlot3(benchmark::State& st, bool throughMenu) {
   MenuPlayer p;
   if (!p.ready()) {
     st.SkipWithError("the player or its menu did not come up");
@@ -180,27 +186,19 @@ void BM_MenuSave(benchmark::State& st) {
   int turn = 0;
   for (auto _ : st) {
     vars.setValue("turn", ++turn);
-    std::make_shared<menu::SaveGameAction>(3, "Partida 3<br>12/03/2024 18:43")->call();
+    if (throughMenu)
+      std::make_shared<menu::SaveGameAction>(3, kSaveName)->call();
+    else
+      p.controller().saveGame(3, kSaveName);
   }
-  if (p.root->view() != p.root->screen(menu::MenuView::MAIN)) st.SkipWithError("the save did not return to MAIN");
+  if (throughMenu && p.root->view() != p.root->screen(menu::MenuView::MAIN))
+    st.SkipWithError("the save did not return to MAIN");
 }
+
+void BM_MenuSave(benchmark::State& st) { saveOnSlot3(st, true); }
 BENCHMARK(BM_MenuSave)->Unit(benchmark::kMicrosecond);
 
-void BM_PlayerSave(benchmark::State& st) {
-  MenuPlayer p;
-  if (!p.ready()) {
-    st.SkipWithError("the player or its menu did not come up");
-    return;
-  }
-  p.fillState();
-  p.open();
-  fileio::Cache vars = p.store().getSessionVars();
-  int turn = 0;
-  for (auto _ : st) {
-    vars.setValue("turn", ++turn);
-    p.controller().saveGame(3, "Partida 3<br>12/03/2024 18:43");
-  }
-}
+void BM_PlayerSave(benchmark::State& st) { saveOnSlot3(st, false); }
 BENCHMARK(BM_PlayerSave)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

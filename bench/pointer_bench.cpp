@@ -32,6 +32,8 @@
 #include "player/tween/tween_engine.h"
 #include "player/ui/context.h"
 #include "player/ui/cursor.h"
+#include "player/ui/inventory.h"
+#include "player/ui/inventory_slot.h"
 #include "player/vintrel_player.h"
 #include "bench_save_state.h"
 
@@ -154,6 +156,12 @@ struct PointerPlayer {
     auto* cursor = dynamic_cast<ui::Cursor*>(registry->cursor());
     if (error.empty() && (!line || !cursor || line->text() != "thing 1" || !cursor->hover()))
       error = "the hot spot does not answer the pointer";
+    auto* inventory = dynamic_cast<ui::Inventory*>(registry->inventory());
+    int filled = 0;
+    if (inventory)
+      for (const auto& slot : inventory->slots()) filled += slot->itemId().empty() ? 0 : 1;
+    if (error.empty() && (!inventory || !inventory->active() || filled != 8))
+      error = "the inventory is not open on 8 filled slots";
   }
   ~PointerPlayer() {
     runtime->stage().removeChildren();

@@ -187,6 +187,18 @@ TEST_F(Controls, ButtonLooksAndMenuEventsFollowThePointerWhileEnabled) {
   move(20, 20);
   EXPECT_EQ(button->currentFrame(), ButtonControl::OUT);
   EXPECT_EQ(outs.count, 1);
+
+  // Its screen taken away while it is hovered (the pointer then goes on elsewhere): it comes back
+  // unhovered, and hovers again when the pointer next moves over it.
+  move(300, 120);
+  EXPECT_EQ(button->currentFrame(), ButtonControl::OVER);
+  stage().removeChild(screen.get());
+  move(20, 20);
+  stage().addChild(screen);
+  EXPECT_EQ(button->currentFrame(), ButtonControl::OUT);
+  EXPECT_EQ(outs.count, 1) << "the screen change sends the menu's out event, not the button";
+  move(301, 120);
+  EXPECT_EQ(button->currentFrame(), ButtonControl::OVER);
 }
 
 TEST_F(Controls, LanguageButtonsAreButtonsAndHeadersLetPressesThrough) {

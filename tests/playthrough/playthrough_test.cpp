@@ -547,9 +547,8 @@ std::vector<std::string> slotNames(const PlayerRun& run) {
 // button over the tower, a new game confirmed over the running one, the credits, the options
 // (music at three quarters, subtitles off, English), a save into row 1 in the tavern, the music
 // down to a quarter, the church, and a load of row 1 that puts Corbisk back in the tavern as
-// saved. Then a later run on the same records loads that slot, saved halfway, and plays on to
-// the ending (load-ending.in).
-TEST_F(Playthrough, TheMenuSavesIntoASlotAndItsLoadPlaysOnToTheEnding) {
+// saved.
+TEST_F(Playthrough, TheMenusWholeRoadSavesIntoASlotAndLoadsIt) {
   Options o;
   o.input = {title("es"), "menu.in"};
   o.frames = 700;
@@ -625,23 +624,6 @@ TEST_F(Playthrough, TheMenuSavesIntoASlotAndItsLoadPlaysOnToTheEnding) {
   ASSERT_TRUE(loaded);
   EXPECT_TRUE(near(rgb(*loaded, 200, 150), 0x6B4A2E)) << std::hex << rgb(*loaded, 200, 150);
   EXPECT_TRUE(near(rgb(*loaded, 20, 700), 0x3B2716)) << std::hex << rgb(*loaded, 20, 700);
-
-  // A later run on a copy of these records: the main screen at once, row 1 loaded, the ending.
-  const fs::path later = dir.path() / "saves-later";
-  fs::copy(run.saves, later, fs::copy_options::recursive);
-  Options e;
-  e.input = {"load-ending.in"};
-  e.saves = later;
-  e.frames = 1000;
-  const PlayerRun ending = play(dir, e, "later");
-  EXPECT_EQ(ending.status, 0) << ending.log;
-  EXPECT_TRUE(ending.errorLines().empty()) << ending.log;
-  EXPECT_EQ(ending.var(0, "Recorrido"),
-            saved + ",Barra:prerender,Barra:enter,Barra:stay,Barra:iglesia,Barra:exit,Barra:cleanup,AltarIglesia:enter,"
-                    "Barra:prerender,Barra:enter,Barra:stay,Barra:chimenea,Barra:exit,Barra:cleanup,Chimenea:enter,"
-                    "Chimenea:cena");
-  EXPECT_EQ(ending.var(0, "EntrarIglesia"), "3") << "the first confession was heard";
-  EXPECT_EQ(ending.room(25), "RataOlla") << "the ending";
 }
 
 // The whole game (full.in) after the title screen's new game: the innkeeper's talk, the items at

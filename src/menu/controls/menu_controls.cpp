@@ -64,6 +64,12 @@ ButtonControl::ButtonControl(platform::TimelinePtr timeline) : MenuControl(std::
     if (enabled_) gotoAndStop(DOWN);
   });
   on(MouseEvent::MOUSE_UP, [this](platform::Event&) { over(); });
+  // Taken off the stage (its screen left) the pointer is no longer over it, though no pointer out
+  // comes: it shows again unhovered. The screen change sends the menu's out event itself.
+  on(platform::StageEvent::REMOVED_FROM_STAGE, [this](platform::Event&) {
+    hovered_ = false;
+    if (enabled_) gotoAndStop(OUT);
+  });
 }
 
 void ButtonControl::over() {

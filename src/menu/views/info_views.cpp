@@ -20,13 +20,6 @@ void showMain() {
   if (VPGameMenu* menu = PanelView::gameMenu()) menu->setView(MenuView::MAIN);
 }
 
-// The message field grows and shrinks about its centre as the text changes.
-void showMessage(const std::shared_ptr<platform::TextField>& field, const std::string& text) {
-  if (!field) return;
-  field->setAutoSize(platform::TextFieldAutoSize::Center);
-  field->setText(text);
-}
-
 }  // namespace
 
 // ------------------------------------------------------------------ language
@@ -129,8 +122,18 @@ void LegalView::_populate() {
 
 // ------------------------------------------------------------------ confirm and status
 
-ConfirmView::ConfirmView(platform::TimelinePtr timeline) : PanelView(std::move(timeline)) {
-  _message = part<platform::TextField>("uiConfirmMessage");
+ActionMessageView::ActionMessageView(platform::TimelinePtr timeline, const char* field, Message message)
+    : PanelView(std::move(timeline)), _message(part<platform::TextField>(field)), _text(message) {}
+
+// The message field grows and shrinks about its centre as the text changes.
+void ActionMessageView::_populate() {
+  if (!vintrelPlayer() || !_action || !_message) return;
+  _message->setAutoSize(platform::TextFieldAutoSize::Center);
+  _message->setText(((*_action).*_text)());
+}
+
+ConfirmView::ConfirmView(platform::TimelinePtr timeline)
+    : ActionMessageView(std::move(timeline), "uiConfirmMessage", &MenuAction::confirmMessage) {
   _okay = part<ButtonControl>("uiConfirmOkay");
   _cancel = part<ButtonControl>("uiConfirmCancel");
 }
@@ -153,16 +156,7 @@ void ConfirmView::_setLabels() {
   if (_cancel) _cancel->setLabel(f->cancelButton());
 }
 
-void ConfirmView::_populate() {
-  if (vintrelPlayer() && _action) showMessage(_message, _action->confirmMessage());
-}
-
-StatusView::StatusView(platform::TimelinePtr timeline) : PanelView(std::move(timeline)) {
-  _message = part<platform::TextField>("uiStatusMessage");
-}
-
-void StatusView::_populate() {
-  if (vintrelPlayer() && _action) showMessage(_message, _action->statusMessage());
-}
+StatusView::StatusView(platform::TimelinePtr timeline)
+    : ActionMessageView(std::move(timeline), "uiStatusMessage", &MenuAction::statusMessage) {}
 
 }  // namespace vintrel::menu

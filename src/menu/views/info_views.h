@@ -14,6 +14,7 @@ namespace vintrel::menu {
 
 class ButtonControl;
 class HeaderControl;
+class MenuAction;
 class ScrollPane;
 class ScrollText;
 class ToggleControl;
@@ -68,31 +69,37 @@ class LegalView final : public PanelView {
   std::shared_ptr<ScrollPane> _pane;
 };
 
-// Okay calls the pending action, Cancel cancels it.
-class ConfirmView final : public PanelView {
+// A screen that shows one text of the pending action in its message field, sized about the
+// field's centre.
+class ActionMessageView : public PanelView {
+ protected:
+  using Message = std::string (MenuAction::*)() const;
+  ActionMessageView(platform::TimelinePtr timeline, const char* field, Message message);
+  void _populate() override;
+
+ private:
+  std::shared_ptr<platform::TextField> _message;
+  Message _text;
+};
+
+// The action's confirm text; Okay calls the pending action, Cancel cancels it.
+class ConfirmView final : public ActionMessageView {
  public:
   explicit ConfirmView(platform::TimelinePtr timeline);
 
  protected:
   void _enableControls(bool enable) override;
   void _setLabels() override;
-  void _populate() override;
 
  private:
-  std::shared_ptr<platform::TextField> _message;
   std::shared_ptr<ButtonControl> _okay, _cancel;
 };
 
-// No controls: it stays until the pending action's completion moves the menu on.
-class StatusView final : public PanelView {
+// The action's status text and no controls: it stays until the pending action's completion moves
+// the menu on.
+class StatusView final : public ActionMessageView {
  public:
   explicit StatusView(platform::TimelinePtr timeline);
-
- protected:
-  void _populate() override;
-
- private:
-  std::shared_ptr<platform::TextField> _message;
 };
 
 }  // namespace vintrel::menu
