@@ -1,9 +1,11 @@
 // Library reader: any bytes as an asset library file (.alb), or, when they are no zip archive,
 // as its library.xml packed with a small image, a sound and a document. Every file is opened
-// into a fresh name space and every symbol it registers or defines is looked up and built.
+// into a fresh name space, whole and as the player opens it, and every symbol it registers or
+// defines is looked up and built.
 // Nothing may crash, hang or grow without bound.
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "platform/bitmap_data.h"
@@ -29,10 +31,11 @@ const media::LibraryEntries& entries() {
   return e;
 }
 
-void exercise(const std::string& bytes) {
+void exercise(const std::string& bytes, media::LibraryReading reading) {
   auto space = media::SymbolSpace::create();
-  auto opened = media::openLibrary(bytes, "lib/Fuzz.alb", space);
+  auto opened = media::openLibrary(bytes, "lib/Fuzz.alb", space, reading);
   if (!opened.ok) return;
+  if (opened.movieClass) opened.movieClass->instantiate();
   if (opened.library) {
     for (const auto& name : opened.library->clipContents()) opened.library->getElement(name);
     for (const auto& name : opened.library->soundContents()) opened.library->getSound(name);
@@ -58,10 +61,12 @@ extern "C" const char* __lsan_default_suppressions() {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   platform::TraceCapture quiet;
   std::string input(reinterpret_cast<const char*>(data), size);
-  if (size >= 2 && data[0] == 'P' && data[1] == 'K') {
-    exercise(input);
-  } else if (auto bytes = media::packLibrary(input, entries())) {
-    exercise(*bytes);
-  }
+  std::optional<std::string> bytes;
+  if (size >= 2 && data[0] == 'P' && data[1] == 'K') bytes = input;
+  else bytes = media::packLibrary(input, entries());
+  if (!bytes) return 0;
+  // As the author tools read a file, and as the player does (clip bodies when first built).
+  exercise(*bytes, media::LibraryReading::Whole);
+  exercise(*bytes, media::LibraryReading::OnDemand);
   return 0;
 }

@@ -327,3 +327,62 @@ TEST(LibraryFile, RootsOfOtherKindsAreNoRoots) {
     EXPECT_FALSE(o.root()) << xml;
   }
 }
+
+// As the player opens a file: a clip's body is read when its symbol is first built, and what is
+// wrong in it is reported then, in the words and lines of a whole reading; a movie's root clip
+// is left to be built; the symbols come out as a whole reading makes them.
+TEST(LibraryFile, OnDemandReadingPutsOffClipBodiesAndTheMovieRoot) {
+  const std::string bytes = packed(libraryXml("LibraryTarde", "<clip class=\"Bien\"/><clip class=\"Hueco\"/>",
+                                              "<clip class=\"Bien\" frames=\"4\">\n"
+                                              "  <label name=\"rest3\" frame=\"2\"/>\n"
+                                              "  <shape x=\"abc\"><fill color=\"#GG0000\"/><rect width=\"5\" height=\"5\"/></shape>\n"
+                                              "  <bitmap file=\"img/falta.png\" frame=\"3\"/>\n"
+                                              "</clip>\n"
+                                              "<clip class=\"Hueco\" frames=\"2\" colour=\"red\"/>"));
+  auto bodyLines = [](const TraceCapture& cap) {
+    std::vector<std::string> out;
+    for (const auto& t : cap.texts())
+      if (t.find("is no number") != std::string::npos || t.find("is no colour") != std::string::npos ||
+          t.find("img/falta.png") != std::string::npos)
+        out.push_back(t);
+    return out;
+  };
+  std::vector<std::string> whole;
+  {
+    TraceCapture cap(platform::TraceLevel::Debug);
+    auto o = openLibrary(bytes, "lib/Tarde.alb", SymbolSpace::create());
+    ASSERT_TRUE(o.ok);
+    whole = bodyLines(cap);
+  }
+  ASSERT_EQ(whole.size(), 3u);
+
+  auto space = SymbolSpace::create();
+  TraceCapture cap(platform::TraceLevel::Debug);
+  auto o = openLibrary(bytes, "lib/Tarde.alb", space, media::LibraryReading::OnDemand);
+  ASSERT_TRUE(o.ok);
+  EXPECT_TRUE(bodyLines(cap).empty());
+  EXPECT_TRUE(cap.containsSubstring("unknown attribute \"colour\""));  // a clip's own attributes: now
+  EXPECT_TRUE(o.manifest->clips[0].bodyPending);
+  auto clip = o.library->getElement("Bien");
+  EXPECT_FALSE(clip);  // its image is missing
+  EXPECT_EQ(bodyLines(cap), whole);
+  EXPECT_FALSE(o.manifest->clips[0].bodyPending);
+  EXPECT_FALSE(o.manifest->source) << "the document goes once every body is read";
+  cap.clear();
+  EXPECT_FALSE(o.library->getElement("Bien"));
+  EXPECT_TRUE(cap.lines().empty()) << "each problem is told once";
+  ASSERT_TRUE(o.library->getElement("Hueco"));
+  EXPECT_EQ(o.library->getElement("Hueco")->totalFrames(), 2);
+
+  auto movie = openLibrary(packed("<library format=\"1\" root=\"movie\" class=\"UIMovie\">"
+                                  "<clip class=\"UIMovie\"><text name=\"uiContext\" text=\"hola\"/></clip></library>"),
+                           "lib/ui.alb", SymbolSpace::create(), media::LibraryReading::OnDemand);
+  ASSERT_TRUE(movie.ok);
+  EXPECT_FALSE(movie.movie);
+  ASSERT_TRUE(movie.movieClass);
+  auto root = movie.movieClass->instantiate().clip;
+  ASSERT_TRUE(root);
+  auto ctx = std::dynamic_pointer_cast<platform::TextField>(root->getChildByName("uiContext"));
+  ASSERT_TRUE(ctx);
+  EXPECT_EQ(ctx->text(), "hola");
+}

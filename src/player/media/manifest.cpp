@@ -3,6 +3,7 @@
 #include <pugixml.hpp>
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -162,6 +163,22 @@ class Parser {
       for (auto a : n.attributes()) _attrs.emplace_back(std::string_view(a.name()), a);
     }
     return _attrs;
+  }
+
+  // The values of the element's attributes named in `known` (null for an absent one) in one walk
+  // over them, with a note for each other attribute: for the small elements a file has hundreds
+  // of (registrations, sounds).
+  template <std::size_t N>
+  std::array<const char*, N> attributes(pugi::xml_node n, const std::array<std::string_view, N>& known) {
+    std::array<const char*, N> out{};
+    for (pugi::xml_attribute a = n.first_attribute(); a; a = a.next_attribute()) {
+      const std::string_view name = a.name();
+      std::size_t i = 0;
+      while (i < N && known[i] != name) ++i;
+      if (i == N) problem(n, "<" + std::string(n.name()) + "> has an unknown attribute \"" + std::string(name) + "\"", false);
+      else if (!out[i]) out[i] = a.value();
+    }
+    return out;
   }
 
   void checkAttributes(pugi::xml_node n, std::initializer_list<std::string_view> known) {
@@ -386,10 +403,11 @@ class Parser {
       RegistrationDef r;
       r.line = elementLine(e);
       if (name == "clip" || name == "sound") {
-        checkAttributes(e, {"class", "id"});
+        static constexpr std::array<std::string_view, 2> kKnown = {"class", "id"};
+        const auto [cls, id] = attributes(e, kKnown);
         r.kind = name == "clip" ? RegistrationDef::Kind::Clip : RegistrationDef::Kind::Sound;
-        r.className = attr(e, "class").value();
-        r.id = attr(e, "id").value();
+        if (cls) r.className = cls;
+        if (id) r.id = id;
         if (!isUsableSymbolName(r.className)) {
           problem(e, "a registration without a usable class name");
           continue;
@@ -412,13 +430,14 @@ class Parser {
   }
 
   void parseSound(pugi::xml_node n) {
-    checkAttributes(n, {"class", "file"});
+    static constexpr std::array<std::string_view, 2> kKnown = {"class", "file"};
+    const auto [clsText, file] = attributes(n, kKnown);
+    const std::string_view cls = clsText ? clsText : "";
+    if (!claimSymbol(n, cls)) return;
     SoundDef s;
     s.line = elementLine(n);
-    const std::string_view cls = attr(n, "class").value();
     s.className = cls;
-    s.file = attr(n, "file").value();
-    if (!claimSymbol(n, cls)) return;
+    if (file) s.file = file;
     if (s.file.empty()) problem(n, "sound " + s.className + " names no file");
     _m.sounds.push_back(std::move(s));
   }
