@@ -168,19 +168,62 @@ Object::Object(std::initializer_list<Entry> entries) {
   for (const auto& e : entries) set(e.first, e.second);
 }
 
+namespace {
+// Keys are short names: a plain loop beats a library call.
+inline bool sameKey(const std::string& a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  const char* p = a.data();
+  for (std::size_t i = 0; i < b.size(); ++i)
+    if (p[i] != b[i]) return false;
+  return true;
+}
+}  // namespace
+
 long Object::findIndex(std::string_view key) const {
-  if (entries_.size() < kIndexFrom) {
+  if (entries_.size() < kIndexFrom || entries_.size() >= 0xFFFFFFFFu) {
     for (std::size_t i = 0; i < entries_.size(); ++i)
-      if (entries_[i].first == key) return static_cast<long>(i);
+      if (sameKey(entries_[i].first, key)) return static_cast<long>(i);
     return -1;
   }
-  if (!index_) {
-    index_ = std::make_unique<std::unordered_map<std::string, std::size_t, Hash, std::equal_to<>>>();
-    index_->reserve(entries_.size() * 2);
-    for (std::size_t i = 0; i < entries_.size(); ++i) index_->emplace(entries_[i].first, i);
+  if (!index_) indexBuild();
+  const std::vector<Slot>& slots = *index_;
+  const std::size_t mask = slots.size() - 1;
+  const std::uint32_t h = hashOf(key);
+  for (std::size_t i = (h ^ (h >> 16)) & mask;; i = (i + 1) & mask) {
+    const Slot& s = slots[i];
+    if (!s.position) return -1;
+    if (s.hash == h && sameKey(entries_[s.position - 1].first, key)) return static_cast<long>(s.position - 1);
   }
-  auto it = index_->find(key);
-  return it == index_->end() ? -1 : static_cast<long>(it->second);
+}
+
+std::uint32_t Object::hashOf(std::string_view key) {
+  // FNV-1a: keys are short names.
+  std::uint32_t h = 2166136261u;
+  for (unsigned char c : key) h = (h ^ c) * 16777619u;
+  return h;
+}
+
+void Object::indexBuild() const {
+  std::size_t n = 64;
+  while (n < entries_.size() * 2) n *= 2;
+  if (!index_) index_ = std::make_unique<std::vector<Slot>>();
+  index_->assign(n, Slot{});
+  for (std::size_t i = 0; i < entries_.size(); ++i) indexAdd(i, hashOf(entries_[i].first));
+}
+
+void Object::indexAdd(std::size_t position, std::uint32_t hash) const {
+  std::vector<Slot>& slots = *index_;
+  const std::size_t mask = slots.size() - 1;
+  const std::string& key = entries_[position].first;
+  for (std::size_t i = (hash ^ (hash >> 16)) & mask;; i = (i + 1) & mask) {
+    Slot& s = slots[i];
+    if (!s.position) {
+      s.hash = hash;
+      s.position = static_cast<std::uint32_t>(position + 1);
+      return;
+    }
+    if (s.hash == hash && sameKey(entries_[s.position - 1].first, key)) return;
+  }
 }
 
 const Value* Object::find(std::string_view key) const {
@@ -213,8 +256,10 @@ Value& Object::operator[](std::string_view key) {
 }
 
 void Object::append(std::string key, Value v) {
-  if (index_) index_->emplace(key, entries_.size());
   entries_.emplace_back(std::move(key), std::move(v));
+  if (!index_) return;
+  if (entries_.size() * 2 > index_->size()) index_.reset();
+  else indexAdd(entries_.size() - 1, hashOf(entries_.back().first));
 }
 
 bool Object::erase(std::string_view key) {

@@ -153,13 +153,19 @@ class Object {
   static constexpr std::size_t kIndexFrom = 16;
   long findIndex(std::string_view key) const;
 
-  struct Hash {
-    using is_transparent = void;
-    std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+  // Key to position for larger objects: an open-addressed table of (hash, position + 1) pairs,
+  // twice as large as the entries at least, whose keys are the entries' own. Built on demand,
+  // grown as keys are appended, dropped when positions move.
+  struct Slot {
+    std::uint32_t hash = 0;
+    std::uint32_t position = 0;  // 0: empty
   };
+  static std::uint32_t hashOf(std::string_view key);
+  void indexBuild() const;
+  // Adds the entry at `position` unless an earlier entry has its key.
+  void indexAdd(std::size_t position, std::uint32_t hash) const;
   std::vector<Entry> entries_;
-  // Key to position, built on demand for larger objects and dropped when positions move.
-  mutable std::unique_ptr<std::unordered_map<std::string, std::size_t, Hash, std::equal_to<>>> index_;
+  mutable std::unique_ptr<std::vector<Slot>> index_;
 };
 
 // The record boundary. Objects become JSON objects, lists arrays; a number that is not finite

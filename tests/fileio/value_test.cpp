@@ -99,6 +99,24 @@ TEST(Value, LargeObjectLookupsSurviveErasure) {
   for (int i = 0; i < 100; ++i) EXPECT_TRUE(o.contains("k" + std::to_string(i))) << i;
 }
 
+TEST(Value, LargeObjectLookupsHoldWhileTheIndexGrows) {
+  // Each key looked up as soon as it is set, so the index lives on through every growth.
+  Object o;
+  for (int i = 0; i < 5000; ++i) {
+    const std::string key = "v" + std::to_string(i);
+    o.set(key, i);
+    ASSERT_EQ(o.get(key), Value(i)) << key;
+    ASSERT_EQ(o.find("w" + std::to_string(i)), nullptr);
+  }
+  for (int i = 0; i < 5000; ++i) ASSERT_EQ(o.get("v" + std::to_string(i)), Value(i)) << i;
+  o.set("", "empty");
+  EXPECT_EQ(o.get(""), Value("empty"));
+  // A key appended twice by a reader: the first one counts, as in a small object.
+  o.append("v3", Value("again"));
+  EXPECT_EQ(o.get("v3"), Value(3));
+  EXPECT_EQ(o.size(), 5002u);
+}
+
 TEST(Value, CloneSharesNothingEvenWhenTheSourceSharesASubObject) {
   ObjectPtr shared = makeObject();
   shared->set("n", 1);

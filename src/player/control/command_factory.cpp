@@ -116,6 +116,14 @@ LastFound& lastFound() {
   return last;
 }
 
+// Whether a name (NUL-terminated) is the text, read without measuring the name first.
+inline bool sameName(const char* name, const std::string& text) {
+  const char* t = text.c_str();
+  for (; *t; ++name, ++t)
+    if (*name != *t) return false;
+  return *name == 0;
+}
+
 const Entry* find(std::string_view name) {
   LastFound& last = lastFound();
   if (last.entry && name == last.name) return last.entry;
@@ -161,7 +169,10 @@ std::shared_ptr<ProcessCommand> CommandFactory::create(const platform::XmlRef& e
 
 HandlerMaker CommandFactory::deferredMaker(const platform::XmlRef& element) {
   if (!element.node || element.node.type() != pugi::node_element) return nullptr;
-  const Entry* entry = find(element.node.name());
+  const char* name = element.node.name();
+  // Scripts repeat their element names: the last name found first, without a copy of the name.
+  const LastFound& last = lastFound();
+  const Entry* entry = last.entry && sameName(name, last.name) ? last.entry : find(name);
   return entry ? entry->deferred : nullptr;
 }
 

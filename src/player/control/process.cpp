@@ -64,8 +64,8 @@ Process::~Process() {
     cmd->stop();
     cmd->destroy();
   }
-  for (auto it = _queue.rbegin(); it != _queue.rend(); ++it)
-    if (it->cmd) it->cmd->destroy();
+  for (std::size_t i = _head; i < _queue.size(); ++i)
+    if (_queue[i].cmd) _queue[i].cmd->destroy();
 }
 
 bool Process::isTrunk() const { return !_destroyed && _manager && _manager->_trunkId == _id; }
@@ -77,32 +77,45 @@ void Process::addScript(const platform::XmlRef& element, bool stack) {
   if (stack && !canStack()) return;
   const int depth = stack ? _currentDepth + 1 : 0;
   std::shared_ptr<Process> self = asProcess(shared_from_this());
-  // Into an empty queue the commands go straight in (then turned round); otherwise as a block.
-  const bool direct = !stack && _queue.empty();
+  // Into an empty queue the commands go straight in; otherwise as a block.
+  const bool direct = !stack && _queueEmpty();
   std::vector<Queued> block;
   std::vector<Queued>& into = direct ? _queue : block;
-  // A handler that can be made when its turn comes waits as its element; the others are made now.
+  // A handler that can be made when its turn comes waits as its element (in the run of such
+  // elements that it continues); the others are made now.
+  constexpr std::size_t kNoRun = static_cast<std::size_t>(-1);
+  std::size_t run = kNoRun;
   auto add = [&](const platform::XmlRef& ref) {
-    Queued q;
+    if (CommandFactory::deferredMaker(ref)) {
+      if (run != kNoRun) {
+        into[run].last = ref.node;
+        return;
+      }
+      run = into.size();
+      Queued& q = into.emplace_back();
+      q.element = ref;
+      q.last = ref.node;
+      q.depth = depth;
+      q.stackedInRun = _runSerial;
+      return;
+    }
+    std::shared_ptr<ProcessCommand> cmd = CommandFactory::create(ref, self);
+    if (!cmd) return;
+    cmd->_depth = depth;
+    cmd->_stackedInRun = _runSerial;
+    run = kNoRun;
+    Queued& q = into.emplace_back();
+    q.cmd = std::move(cmd);
     q.depth = depth;
     q.stackedInRun = _runSerial;
-    if (HandlerMaker make = CommandFactory::deferredMaker(ref)) {
-      q.make = make;
-      q.element = ref;
-    } else {
-      q.cmd = CommandFactory::create(ref, self);
-      if (!q.cmd) return;
-      q.cmd->_depth = depth;
-      q.cmd->_stackedInRun = _runSerial;
-    }
-    into.push_back(std::move(q));
   };
   if (direct) {
-    std::size_t n = 1;
-    for (pugi::xml_node child = element.node.first_child(); child; child = child.next_sibling()) ++n;
-    _queue.reserve(n);
+    _queue.clear();
+    _head = 0;
   }
   add(element);
+  // The element's children are not its siblings: they begin runs of their own.
+  run = kNoRun;
   platform::XmlRef ref{element.doc, {}};
   for (pugi::xml_node child = element.node.first_child(); child; child = child.next_sibling()) {
     if (child.type() != pugi::node_element) continue;
@@ -115,12 +128,18 @@ void Process::addScript(const platform::XmlRef& element, bool stack) {
     purgeQueue();
     return;
   }
-  if (direct) {
-    std::reverse(_queue.begin(), _queue.end());
-  } else if (stack) {
-    _queue.insert(_queue.end(), std::make_move_iterator(block.rbegin()), std::make_move_iterator(block.rend()));
+  if (direct) return;
+  if (!stack) {
+    // A queue that never runs dry (blocks appended while a command waits) drops its taken places.
+    _queue.erase(_queue.begin(), _queue.begin() + static_cast<std::ptrdiff_t>(_head));
+    _head = 0;
+    _queue.insert(_queue.end(), std::make_move_iterator(block.begin()), std::make_move_iterator(block.end()));
+  } else if (_head >= block.size()) {
+    _head -= block.size();
+    std::move(block.begin(), block.end(), _queue.begin() + static_cast<std::ptrdiff_t>(_head));
   } else {
-    _queue.insert(_queue.begin(), std::make_move_iterator(block.rbegin()), std::make_move_iterator(block.rend()));
+    _queue.insert(_queue.begin() + static_cast<std::ptrdiff_t>(_head), std::make_move_iterator(block.begin()),
+                  std::make_move_iterator(block.end()));
   }
 }
 
@@ -132,17 +151,59 @@ bool Process::canStack(int levels) const {
 
 void Process::purgeQueue() {
   std::vector<Queued> queue = std::move(_queue);
+  const std::size_t head = _head;
   _queue.clear();
-  for (auto it = queue.rbegin(); it != queue.rend(); ++it)
-    if (it->cmd) it->cmd->destroy();
+  _head = 0;
+  for (std::size_t i = head; i < queue.size(); ++i)
+    if (queue[i].cmd) queue[i].cmd->destroy();
 }
 
-std::shared_ptr<ProcessCommand> Process::_take(Queued& queued, const std::shared_ptr<Process>& self) {
-  if (queued.cmd) return std::move(queued.cmd);
-  std::shared_ptr<ProcessCommand> cmd = CommandFactory::create(queued.make, std::move(queued.element), self);
-  if (cmd) {
-    cmd->_depth = queued.depth;
-    cmd->_stackedInRun = queued.stackedInRun;
+std::size_t Process::queueSize() const {
+  std::size_t n = 0;
+  for (std::size_t i = _head; i < _queue.size(); ++i) {
+    const Queued& q = _queue[i];
+    if (q.cmd) {
+      ++n;
+      continue;
+    }
+    for (pugi::xml_node c = q.element.node; c; c = c.next_sibling()) {
+      if (CommandFactory::deferredMaker(platform::XmlRef{q.element.doc, c})) ++n;
+      if (c == q.last) break;
+    }
+  }
+  return n;
+}
+
+std::shared_ptr<ProcessCommand> Process::_takeNext(const std::shared_ptr<Process>& self) {
+  Queued& q = _queue[_head];
+  std::shared_ptr<ProcessCommand> cmd;
+  bool taken = true;
+  if (q.cmd) {
+    cmd = std::move(q.cmd);
+  } else {
+    const pugi::xml_node node = q.element.node;
+    const int depth = q.depth;
+    const std::uint64_t stackedInRun = q.stackedInRun;
+    HandlerMaker make = CommandFactory::deferredMaker(q.element);
+    platform::XmlRef element;
+    if (node == q.last || !node) {
+      element = std::move(q.element);
+    } else {
+      element = q.element;
+      q.element.node = node.next_sibling();
+      taken = false;
+    }
+    if (make) {
+      cmd = CommandFactory::create(make, std::move(element), self);
+      if (cmd) {
+        cmd->_depth = depth;
+        cmd->_stackedInRun = stackedInRun;
+      }
+    }
+  }
+  if (taken && ++_head == _queue.size()) {
+    _queue.clear();
+    _head = 0;
   }
   return cmd;
 }
@@ -169,9 +230,8 @@ void Process::_runQueue() {
     // A new synchronous run: what was stacked before it no longer nests.
     ++_runSerial;
     _currentDepth = 0;
-    while (!_destroyed && !_active && !_skipping && !_queue.empty()) {
-      _active = _take(_queue.back(), keep);
-      _queue.pop_back();
+    while (!_destroyed && !_active && !_skipping && !_queueEmpty()) {
+      _active = _takeNext(keep);
       if (!_active) continue;
       ProcessCommand* cmd = _active.get();
       cmd->_listener = this;
@@ -194,7 +254,7 @@ void Process::_runQueue() {
     // Blocks stacked before the next run (by a command completing later) nest in nothing.
     _currentDepth = 0;
   }
-  if (!_destroyed && !_active && !_skipping && _queue.empty()) {
+  if (!_destroyed && !_active && !_skipping && _queueEmpty()) {
     // The end of the script.
     _complete();
     destroy();
@@ -234,9 +294,8 @@ void Process::skip() {
     active->skip();
     if (_destroyed) return;
   }
-  while (!_queue.empty()) {
-    std::shared_ptr<ProcessCommand> cmd = _take(_queue.back(), keep);
-    _queue.pop_back();
+  while (!_queueEmpty()) {
+    std::shared_ptr<ProcessCommand> cmd = _takeNext(keep);
     if (!cmd) continue;
     _enter(*cmd);
     cmd->skip();

@@ -119,7 +119,7 @@ class Process final : public Command {
   bool hasEndScript() const { return static_cast<bool>(_endScript); }
 
   // Inspection.
-  std::size_t queueSize() const { return _queue.size(); }
+  std::size_t queueSize() const;
   Command* activeCommand() const;
   bool skipping() const { return _skipping; }
 
@@ -137,16 +137,21 @@ class Process final : public Command {
   void _letGoActive();
   void _armSkipKey(bool arm);
   // A queued command: made when its script was added, or made from its element when its turn
-  // comes (for the handlers CommandFactory::deferredMaker names), with its nesting depth.
+  // comes (for the handlers CommandFactory::deferredMaker names), with its nesting depth. The
+  // elements of such handlers that follow one another in a script wait as one run: `element`
+  // is the next of them and `last` the last (siblings between them without such a handler, met
+  // when the script was added, are passed over again).
   struct Queued {
     std::shared_ptr<ProcessCommand> cmd;
-    HandlerMaker make = nullptr;
     platform::XmlRef element;
+    pugi::xml_node last;
     int depth = 0;
     std::uint64_t stackedInRun = 0;
   };
-  // The queued command, made now when it waited to be made; null when making it failed.
-  std::shared_ptr<ProcessCommand> _take(Queued& queued, const std::shared_ptr<Process>& self);
+  bool _queueEmpty() const { return _head == _queue.size(); }
+  // Takes the next command off the queue, made now when it waited to be made; null when making
+  // it failed or the element has no such handler.
+  std::shared_ptr<ProcessCommand> _takeNext(const std::shared_ptr<Process>& self);
 
   // The command is the one running now: its depth within the current run.
   void _enter(const ProcessCommand& cmd) { _currentDepth = cmd._stackedInRun == _runSerial ? cmd._depth : 0; }
@@ -163,8 +168,10 @@ class Process final : public Command {
   // number (it grows with every run of this process).
   int _currentDepth = 0;
   std::uint64_t _runSerial = 0;
-  // The queue, last command first: the next command to run is at the back.
+  // The queue in running order from _head on; the places before it are taken (and empty), and
+  // a block stacked in front reuses them.
   std::vector<Queued> _queue;
+  std::size_t _head = 0;
   std::shared_ptr<ProcessCommand> _active;
   // The command whose call runs now, and the reference that keeps it alive once let go.
   ProcessCommand* _calling = nullptr;
