@@ -8,8 +8,8 @@
 // BM_CreditsFrame: one tick and render while the shipped credits rise (the field is laid out once
 // a pass; each frame moves its canvas up two pixels).
 // BM_CreditsBaseline: the same text rasterised once, then composited with pixman at its new place
-// each iteration into a 1280x752 image cleared first (the stage's renderer keeps no record of
-// what changed and repaints the whole frame, so the baseline does the same).
+// each iteration into a 1280x752 image, after clearing what the stage's renderer draws again: the
+// text's old and new places.
 #include <benchmark/benchmark.h>
 #include <pixman.h>
 
@@ -155,7 +155,7 @@ void BM_CreditsBaseline(benchmark::State& state) {
   for (auto _ : state) {
     y -= 2;
     if (y < -2000) y = kH;
-    clearRect(dst, 0, 0, kW, kH);  // the stage's renderer repaints the whole frame
+    clearRect(dst, x, y, text.width(), text.height() + 2);  // the old place and the new one
     pixman_image_composite32(PIXMAN_OP_OVER, src, nullptr, dst, 0, 0, 0, 0, x, y, text.width(), text.height());
     benchmark::DoNotOptimize(frame.pixels()[0]);
   }

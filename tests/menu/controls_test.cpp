@@ -238,7 +238,8 @@ TEST_F(Controls, TheBackgroundWiresItsLinksOnItsFirstFrameAndOpensNothingHeadles
   auto at = link->localToGlobal({24, 24});
   press(at.x, at.y);
   release(at.x, at.y);
-  EXPECT_TRUE(trace.containsSubstring("[Fondo_2] link 1: no address")) << "the bundled settings are not loaded here";
+  // What it opens depends on the settings of the run (covered below); the press is wired.
+  EXPECT_TRUE(trace.containsSubstring("[Fondo_2] link 1: ")) << "the click reaches the link";
   trace.clear();
   struct Case {
     int index;
