@@ -64,15 +64,18 @@ std::shared_ptr<media::GameLibrary> freshService() {
 void BM_VoiceLibraryLoad(benchmark::State& state, const char* file) {
   platform::TraceCapture quiet(platform::TraceLevel::Warning);
   if (voiceFile().empty()) state.SkipWithError("the game's voice libraries are not generated");
+  std::shared_ptr<media::GameLibrary> lib;
   for (auto _ : state) {
     state.PauseTiming();  // the service before it goes and the new one are not part of the load
-    auto lib = freshService();
+    lib.reset();
+    lib = freshService();
     state.ResumeTiming();
     lib->load(lib->getUniqueLoaderName(), file);
     auto contents = lib->getSoundContents(file);
     if (!contents || contents->size() != 305) state.SkipWithError("the voice library did not load");
     benchmark::DoNotOptimize(contents);
   }
+  lib.reset();
   media::GameLibrary::resetInstance();
 }
 BENCHMARK_CAPTURE(BM_VoiceLibraryLoad, PitoFragua, kFile);

@@ -32,7 +32,8 @@ GameFileResult readGameFileLibrary(platform::GameFolder* folder, const std::stri
     return r;
   }
   auto space = media::SymbolSpace::create();
-  media::OpenedLibrary lib = media::openLibrary(std::string(bytes->begin(), bytes->end()), path, space);
+  media::OpenedLibrary lib =
+      media::openLibrary(std::string(bytes->begin(), bytes->end()), path, space, media::LibraryReading::OnDemand);
   if (!lib.ok) {
     r.error = lib.error.empty() ? "the file is not a library file" : lib.error;
     return r;

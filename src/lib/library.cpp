@@ -19,7 +19,7 @@ Library::~Library() = default;
 void Library::_trace(const char* clipLine, const char* soundLine, bool sound, const media::SymbolClass& cls,
                      const std::string& id) const {
   const char* prefix = sound ? soundLine : clipLine;
-  if (!prefix) return;
+  if (!prefix || !Trace::enabled(platform::TraceLevel::Debug)) return;
   Trace::debug(std::string(prefix) + cls.textForm() + " id: " + id);
 }
 
@@ -73,7 +73,18 @@ std::optional<std::string> Library::addXML(const platform::XmlDocPtr& doc, const
 
 void Library::_addClassTo(Store& store, const SymbolClassPtr& cls, const std::string& id) {
   // Without an id, the unqualified class name.
-  store.insert_or_assign(id.empty() ? cls->name() : id, cls);
+  std::string_view key = cls->name();
+  if (!id.empty()) key = _ids.emplace_back(id);
+  auto it = store.lower_bound(key);
+  if (it == store.end() || it->first != key) {
+    store.emplace_hint(it, key, cls);
+    return;
+  }
+  // The key now names text that the new entry keeps.
+  auto node = store.extract(it);
+  node.key() = key;
+  node.mapped() = cls;
+  store.insert(std::move(node));
 }
 
 bool Library::runRegistrationList(const std::vector<Registration>& list) {

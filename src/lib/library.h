@@ -10,6 +10,7 @@
 // The stores hold classes, never instances: each lookup makes a new instance. Keys are
 // case-sensitive; a class registered without an id is keyed by its unqualified class name; a
 // later registration under a key replaces the earlier one.
+#include <deque>
 #include <map>
 #include <memory>
 #include <optional>
@@ -76,15 +77,16 @@ class Library : public platform::MovieClip, public media::ILibrary {
   media::SymbolClassPtr soundClass(const std::string& key) const;
 
  private:
-  using Store = std::map<std::string, media::SymbolClassPtr, std::less<>>;
+  // Keyed by the class's own name (which the class in the value holds) or by an id kept in _ids.
+  using Store = std::map<std::string_view, media::SymbolClassPtr, std::less<>>;
   void _trace(const char* clipLine, const char* soundLine, bool sound, const media::SymbolClass& cls,
               const std::string& id) const;
-  static void _addClassTo(Store& store, const media::SymbolClassPtr& cls, const std::string& id);
+  void _addClassTo(Store& store, const media::SymbolClassPtr& cls, const std::string& id);
   template <class Map>
   static std::vector<std::string> _getContentsOf(const Map& store) {
     std::vector<std::string> keys;
     keys.reserve(store.size());
-    for (const auto& [k, v] : store) keys.push_back(k);  // map order: by character code
+    for (const auto& [k, v] : store) keys.emplace_back(k);  // map order: by character code
     return keys;
   }
 
@@ -92,6 +94,7 @@ class Library : public platform::MovieClip, public media::ILibrary {
   media::TraceWording _wording;
   Store _clips;
   Store _sounds;
+  std::deque<std::string> _ids;  // the ids registered under, which never move
   std::map<std::string, platform::XmlDocPtr, std::less<>> _xml;
   bool _registered = false;
 };

@@ -163,7 +163,36 @@ struct OwningTimeline final : platform::Timeline {
 
 ClipSymbol::ClipSymbol(std::shared_ptr<const ClipDef> def, std::shared_ptr<LibraryContent> content,
                        std::weak_ptr<const SymbolSpace> space)
-    : SymbolClass(def->className), _def(std::move(def)), _content(std::move(content)), _space(std::move(space)) {
+    : SymbolClass(KeptName{&def->className}), _def(std::move(def)), _content(std::move(content)), _space(std::move(space)) {
+  readBody();
+}
+
+ClipSymbol::ClipSymbol(std::shared_ptr<const Manifest> manifest, std::size_t index,
+                       std::shared_ptr<LibraryContent> content, std::weak_ptr<const SymbolSpace> space)
+    : SymbolClass(KeptName{&manifest->clips.at(index).className}),
+      _def(manifest, &manifest->clips[index]),
+      _index(index),
+      _content(std::move(content)),
+      _space(std::move(space)) {
+  if (_def->bodyPending) _pendingIn = std::move(manifest);
+  else readBody();
+}
+
+void ClipSymbol::readBody() const {
+  if (_bodyRead) return;
+  _bodyRead = true;
+  if (_pendingIn) {
+    auto manifest = std::move(_pendingIn);
+    _pendingIn.reset();
+    const std::size_t from = manifest->readClipBody(_index);
+    const std::string file = _content ? _content->path() : std::string();
+    for (std::size_t i = from; i < manifest->problems.size(); ++i) {
+      const auto& p = manifest->problems[i];
+      std::string line = "[Library] " + file + ": " + p.describe();
+      if (p.serious) Trace::warning(line);
+      else Trace::debug(line);
+    }
+  }
   for (const auto& p : _def->placements)
     if (p.kind == PlacementDef::Kind::Bitmap && std::find(_bitmaps.begin(), _bitmaps.end(), p.ref) == _bitmaps.end())
       _bitmaps.push_back(p.ref);
@@ -171,6 +200,7 @@ ClipSymbol::ClipSymbol(std::shared_ptr<const ClipDef> def, std::shared_ptr<Libra
 
 const platform::TimelinePtr& ClipSymbol::timeline() const {
   if (_timeline) return _timeline;
+  readBody();
   // Built from the parsed form when the first instance is made: most symbols of a library are
   // never shown in a given run, and loading stays a matter of reading the manifest.
   auto tl = std::make_shared<OwningTimeline>(_def->frames);
@@ -210,6 +240,7 @@ std::string ClipSymbol::behaviourName() const {
 }
 
 std::shared_ptr<MovieClip> ClipSymbol::build() const {
+  readBody();
   for (const auto& file : _bitmaps)
     if (!_content || !_content->bitmap(file, name())) return nullptr;
 
@@ -270,7 +301,7 @@ std::shared_ptr<MovieClip> ClipSymbol::build() const {
 
 SymbolInstance SoundSymbol::instantiate() const {
   SymbolInstance out;
-  if (_content) out.sound = _content->sound(_file, name());
+  if (_content) out.sound = _content->sound(_def->file, name());
   return out;
 }
 

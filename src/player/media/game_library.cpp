@@ -223,7 +223,7 @@ void GameLibrary::_onFileRead(Load& load, std::size_t index, std::optional<std::
     load.failed[index] = true;
     return;
   }
-  load.opened[index] = openLibrary(std::move(*bytes), load.keys[index], _space);
+  load.opened[index] = openLibrary(std::move(*bytes), load.keys[index], _space, LibraryReading::OnDemand);
   if (!load.opened[index].ok) {
     load.failed[index] = true;
     Trace::warning("[Library] " + load.keys[index] + ": " + load.opened[index].error + ".");
@@ -251,8 +251,8 @@ void GameLibrary::_onLoadComplete(const std::shared_ptr<Load>& load) {
       if (opened.library) {
         _libraries[key] = opened.library;
         _loaded[key] = Cache::Library;
-      } else if (opened.movie) {
-        _rootClips[key] = opened.movie;
+      } else if (opened.movie || opened.movieClass) {
+        _rootClips[key] = RootClip{opened.movieClass, opened.movie};
         _loaded[key] = Cache::RootClip;
       } else {
         Trace::warning("[LibraryManager] _onLoadComplete: unknown library format encountered.");
@@ -399,7 +399,17 @@ platform::XmlRef GameLibrary::getXML(const std::string& libKey, const std::strin
 
 platform::DisplayObjectPtr GameLibrary::getRootClip(const std::string& id) {
   auto it = _rootClips.find(id);
-  if (it != _rootClips.end()) return it->second;
+  if (it != _rootClips.end()) {
+    RootClip& root = it->second;
+    if (!root.clip && root.cls) {
+      auto cls = std::move(root.cls);
+      root.cls.reset();
+      root.clip = cls->instantiate().clip;
+      if (!root.clip)
+        Trace::warning("[Library] " + id + ": the movie's root clip " + cls->name() + " cannot be built.");
+    }
+    return root.clip;
+  }
   _traceMiss("getRootClip", id);
   return nullptr;
 }

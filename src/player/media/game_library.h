@@ -7,7 +7,9 @@
 // Loading: load(loadName, list) parses the list (blanks removed, split at commas, each entry
 // ending in ".alb" kept once), leaves out files already loaded or pending, and fetches the rest
 // in one bulk load on the frame loop, one file per frame. Each file is opened as it arrives (its
-// classes join the shared name space and a library's registration list runs); when the last one
+// classes join the shared name space and a library's registration list runs; a clip's body is
+// read when its symbol is first built, a movie's root clip when it is first asked for, and a
+// sound is decoded when it is looked up); when the last one
 // is in, library roots go into the library cache and movie roots into the root-clip cache, and
 // the completion event "<loadName>_complete" (a LibraryEvent) is sent on the service.
 //   - A list with nothing to load completes inside load().
@@ -147,7 +149,12 @@ class GameLibrary final : public core::IGameLibrary {
 
   int _loadCounter = 0;
   std::map<std::string, std::shared_ptr<lib::Library>, std::less<>> _libraries;  // library cache
-  std::map<std::string, std::shared_ptr<platform::MovieClip>> _rootClips;  // root-clip cache
+  // The root-clip cache. A root clip is built when it is first asked for, then kept.
+  struct RootClip {
+    SymbolClassPtr cls;
+    std::shared_ptr<platform::MovieClip> clip;
+  };
+  std::map<std::string, RootClip> _rootClips;
   std::map<std::string, Cache> _loaded;                                  // loaded table
   std::set<std::string> _pending;                                        // pending table
   std::vector<std::shared_ptr<Load>> _loads;                             // loads in flight

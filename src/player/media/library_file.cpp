@@ -9,7 +9,8 @@ using platform::Trace;
 
 namespace {
 
-OpenedLibrary openChecked(std::string bytes, const std::string& path, const SymbolSpacePtr& space) {
+OpenedLibrary openChecked(std::string bytes, const std::string& path, const SymbolSpacePtr& space,
+                          LibraryReading reading) {
   OpenedLibrary out;
   std::string why;
   std::shared_ptr<const platform::Archive> archive = platform::Archive::open(std::move(bytes), &why);
@@ -27,7 +28,8 @@ OpenedLibrary openChecked(std::string bytes, const std::string& path, const Symb
     return out;
   }
   std::string fatal;
-  auto manifest = parseManifest(*text, &fatal);
+  auto manifest = reading == LibraryReading::OnDemand ? parseManifestDeferred(std::move(*text), &fatal)
+                                                     : parseManifest(*text, &fatal);
   if (!manifest) {
     out.error = fatal;
     return out;
@@ -44,7 +46,7 @@ OpenedLibrary openChecked(std::string bytes, const std::string& path, const Symb
   auto content = std::make_shared<LibraryContent>(path, archive);
   out.content = content;
   // Entries the manifest names but the file lacks: one line each, now.
-  for (const auto& clip : manifest->clips)
+  for (const auto& clip : manifest->clips)  // (a pending body has no placements yet)
     for (const auto& pl : clip.placements)
       if (pl.kind == PlacementDef::Kind::Bitmap && !archive->contains(pl.ref)) content->reportMissing(pl.ref, clip.className);
   for (const auto& s : manifest->sounds)
@@ -55,16 +57,19 @@ OpenedLibrary openChecked(std::string bytes, const std::string& path, const Symb
 
   // The file's classes join the shared name space; a name already taken keeps its first class.
   std::weak_ptr<const SymbolSpace> weakSpace = space;
-  for (const auto& clip : manifest->clips) {
+  for (std::size_t i = 0; i < manifest->clips.size(); ++i) {
     // The clip definitions live as long as the manifest, which the symbols keep.
-    std::shared_ptr<const ClipDef> def(manifest, &clip);
-    auto cls = std::make_shared<ClipSymbol>(def, content, weakSpace);
+    auto cls = std::make_shared<ClipSymbol>(manifest, i, content, weakSpace);
     if (space->define(cls) != cls) space->keepShadowed(content.get(), cls);
   }
-  for (const auto& s : manifest->sounds) space->define(std::make_shared<SoundSymbol>(s.className, s.file, content));
+  for (std::size_t i = 0; i < manifest->sounds.size(); ++i) space->define(std::make_shared<SoundSymbol>(manifest, i, content));
 
   if (manifest->root == RootKind::Movie) {
     auto cls = space->find(manifest->rootClass);
+    if (reading == LibraryReading::OnDemand && cls && cls->kind() == SymbolKind::Clip) {
+      out.movieClass = std::move(cls);
+      return out;
+    }
     std::shared_ptr<platform::MovieClip> clip = cls ? cls->instantiate().clip : nullptr;
     if (!clip) {
       Trace::warning("[Library] " + path + ": the movie's root clip " + manifest->rootClass + " cannot be built.");
@@ -101,9 +106,10 @@ OpenedLibrary openChecked(std::string bytes, const std::string& path, const Symb
 
 }  // namespace
 
-OpenedLibrary openLibrary(std::string bytes, const std::string& path, const SymbolSpacePtr& space) {
+OpenedLibrary openLibrary(std::string bytes, const std::string& path, const SymbolSpacePtr& space,
+                          LibraryReading reading) {
   try {
-    return openChecked(std::move(bytes), path, space);
+    return openChecked(std::move(bytes), path, space, reading);
   } catch (const std::exception& ex) {
     OpenedLibrary failed;
     failed.error = std::string("the file cannot be read (") + ex.what() + ")";

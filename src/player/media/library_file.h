@@ -28,6 +28,9 @@ struct OpenedLibrary {
   std::shared_ptr<LibraryContent> content;
   std::shared_ptr<lib::Library> library;       // the root, when it offers ILibrary
   std::shared_ptr<platform::MovieClip> movie;  // the root, when it is a plain clip
+  // With LibraryReading::OnDemand, a plain clip root is not built: this is its class, built when
+  // the root is first asked for.
+  SymbolClassPtr movieClass;
   // The root object: the library, the movie clip, or null for a root of no known kind.
   platform::DisplayObjectPtr root() const {
     if (library) return library;
@@ -35,7 +38,17 @@ struct OpenedLibrary {
   }
 };
 
+enum class LibraryReading {
+  // Everything the manifest says is read and checked now, the root built (the author tools).
+  Whole,
+  // What a player needs to register the file's symbols: each clip's body is read, and checked,
+  // when its symbol is first built, and a plain clip root is left to be built on first use.
+  // Entries that the bodies name are then reported missing when they are first used.
+  OnDemand,
+};
+
 // `path` is the file's key (for trace lines and class origins).
-OpenedLibrary openLibrary(std::string bytes, const std::string& path, const SymbolSpacePtr& space);
+OpenedLibrary openLibrary(std::string bytes, const std::string& path, const SymbolSpacePtr& space,
+                          LibraryReading reading = LibraryReading::Whole);
 
 }  // namespace vintrel::media

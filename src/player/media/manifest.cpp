@@ -95,11 +95,23 @@ bool Manifest::hasSeriousProblems() const {
   return std::any_of(problems.begin(), problems.end(), [](const ManifestProblem& p) { return p.serious; });
 }
 
+// The text and document that the pending clip bodies of a manifest are read from.
+struct ManifestSource {
+  std::string text;
+  pugi::xml_document doc;
+  std::vector<pugi::xml_node> bodies;  // by clip index; empty nodes for bodies read
+  std::size_t pending = 0;             // bodies not read yet; the document goes with the last
+  // The file-wide bound on placements over frames, counted on as bodies are read.
+  std::int64_t frameEntries = 0;
+  bool frameEntriesReported = false;
+};
+
 namespace {
 
 class Parser {
  public:
-  Parser(std::string_view text, Manifest& m) : _text(text), _m(m) {}
+  // With a source, clip bodies are put off: the document is kept there.
+  Parser(std::string_view text, Manifest& m, ManifestSource* source = nullptr) : _text(text), _m(m), _source(source) {}
 
   // The line of an element. Elements are asked about in document order, so the newlines are
   // counted on from the last answer (from the start again for an earlier element).
@@ -122,6 +134,10 @@ class Parser {
     _lineAt = to;
     return _line;
   }
+
+  // The line an element's definition keeps. With clip bodies put off (a player's reading), only
+  // problems are told by line: the count is made for them alone.
+  int elementLine(pugi::xml_node n) { return _source ? 0 : lineOf(n); }
 
   void problem(pugi::xml_node n, std::string text, bool serious = true) {
     // A damaged file can repeat one mistake many times; the first few tell the story.
@@ -275,7 +291,8 @@ class Parser {
   }
 
   bool run(std::string* fatal) {
-    pugi::xml_document doc;
+    pugi::xml_document ownDoc;
+    pugi::xml_document& doc = _source ? _source->doc : ownDoc;
     auto res = doc.load_buffer(_text.data(), _text.size(), pugi::parse_default, pugi::encoding_utf8);
     if (!res) {
       if (fatal) *fatal = std::string(kManifestName) + " is no well-formed XML (" + res.description() + ")";
@@ -314,11 +331,17 @@ class Parser {
     }
     _m.validationMode = flag(root, "validate", false);
 
-    std::size_t elements = 0;
-    for (auto child : root.children()) elements += child.type() == pugi::node_element;
-    _m.clips.reserve(elements);
-    _m.sounds.reserve(elements);
-    _classes.reserve(elements);
+    std::size_t clips = 0, sounds = 0;
+    for (auto child : root.children()) {
+      if (child.type() != pugi::node_element) continue;
+      std::string_view name = child.name();
+      clips += name == "clip";
+      sounds += name == "sound";
+    }
+    // The symbols keep pointers into these: they never grow past what is reserved.
+    _m.clips.reserve(clips);
+    _m.sounds.reserve(sounds);
+    _classes.reserve(clips + sounds);
     for (auto child : root.children()) {
       if (child.type() != pugi::node_element) continue;
       std::string_view name = child.name();
@@ -361,7 +384,7 @@ class Parser {
       if (e.type() != pugi::node_element) continue;
       std::string_view name = e.name();
       RegistrationDef r;
-      r.line = lineOf(e);
+      r.line = elementLine(e);
       if (name == "clip" || name == "sound") {
         checkAttributes(e, {"class", "id"});
         r.kind = name == "clip" ? RegistrationDef::Kind::Clip : RegistrationDef::Kind::Sound;
@@ -391,7 +414,7 @@ class Parser {
   void parseSound(pugi::xml_node n) {
     checkAttributes(n, {"class", "file"});
     SoundDef s;
-    s.line = lineOf(n);
+    s.line = elementLine(n);
     const std::string_view cls = attr(n, "class").value();
     s.className = cls;
     s.file = attr(n, "file").value();
@@ -403,12 +426,40 @@ class Parser {
   void parseClip(pugi::xml_node n) {
     checkAttributes(n, {"class", "frames", "behaviour"});
     ClipDef c;
-    c.line = lineOf(n);
+    c.line = elementLine(n);
     const std::string_view cls = attr(n, "class").value();
     c.className = cls;
     if (!claimSymbol(n, cls)) return;
     c.frames = integer(n, "frames", 1, 1, ManifestLimits::kMaxFrames);
     c.behaviour = attr(n, "behaviour").value();
+    if (_source && n.find_child([](pugi::xml_node k) { return k.type() == pugi::node_element; })) {
+      c.bodyPending = true;
+      _source->bodies.resize(_m.clips.size() + 1);
+      _source->bodies.back() = n;
+      ++_source->pending;
+      _m.clips.push_back(std::move(c));
+      return;
+    }
+    parseClipBody(n, c);
+    _m.clips.push_back(std::move(c));
+  }
+
+  // A clip put off when the manifest was parsed: its body, with the file's count of placements
+  // over frames carried on.
+  void readBody(std::size_t index) {
+    ClipDef& c = _m.clips[index];
+    pugi::xml_node n = _source->bodies[index];
+    _source->bodies[index] = pugi::xml_node();
+    --_source->pending;
+    c.bodyPending = false;
+    _frameEntries = _source->frameEntries;
+    _frameEntriesReported = _source->frameEntriesReported;
+    parseClipBody(n, c);
+    _source->frameEntries = _frameEntries;
+    _source->frameEntriesReported = _frameEntriesReported;
+  }
+
+  void parseClipBody(pugi::xml_node n, ClipDef& c) {
     int ordinal = 0;
     for (auto e : n.children()) {
       if (e.type() != pugi::node_element) continue;
@@ -439,13 +490,12 @@ class Parser {
     }
     std::stable_sort(c.labels.begin(), c.labels.end(),
                      [](const platform::FrameLabel& a, const platform::FrameLabel& b) { return a.frame < b.frame; });
-    _m.clips.push_back(std::move(c));
   }
 
   void parseAction(pugi::xml_node e, ClipDef& c) {
     checkAttributes(e, {"frame", "do", "target", "name", "arg"});
     FrameActionDef a;
-    a.line = lineOf(e);
+    a.line = elementLine(e);
     a.frame = integer(e, "frame", 1, 1, c.frames);
     std::string_view op = attr(e, "do").value();
     if (op == "stop") a.op = FrameActionDef::Op::Stop;
@@ -496,7 +546,7 @@ class Parser {
           continue;
         }
         ProgramFrame f;
-        f.line = lineOf(k);
+        f.line = elementLine(k);
         f.frame = integer(k, "n", 1, 1, c.frames);
         f.steps = parseSteps(k, 0);
         auto same = std::find_if(prog->frames.begin(), prog->frames.end(),
@@ -560,7 +610,7 @@ class Parser {
     using Op = ProgramStep::Op;
     std::string_view name = n.name();
     ProgramStep s;
-    s.line = lineOf(n);
+    s.line = elementLine(n);
     auto numberOf = [&](const char* a) {
       auto at = attr(n, a);
       double v = 0;
@@ -689,7 +739,7 @@ class Parser {
         "frame", "to", "depth", "id", "name", "x", "y", "scaleX", "scaleY", "rotation", "alpha", "matrix",
         "colorTransform", "blend", "mouse"};
     PlacementDef p;
-    p.line = lineOf(e);
+    p.line = elementLine(e);
     p.first = integer(e, "frame", 1, 1, c.frames);
     auto to = attr(e, "to");
     if (to && std::string_view(to.value()) == "last") p.last = c.frames;
@@ -933,6 +983,7 @@ class Parser {
  private:
   std::string_view _text;
   Manifest& _m;
+  ManifestSource* _source = nullptr;
   size_t _lineAt = 0;  // the offset of the last answer of lineOf, and its line
   int _line = 1;
   std::unordered_set<std::string_view> _classes;
@@ -944,6 +995,39 @@ class Parser {
 };
 
 }  // namespace
+
+std::size_t Manifest::readClipBody(std::size_t index) const {
+  const std::size_t before = problems.size();
+  if (index >= clips.size() || !clips[index].bodyPending || !source) return before;
+  // Manifests are made (non-const) by the parse functions below and shared as const; what is
+  // filled in here was left out of the parse on purpose.
+  auto& self = const_cast<Manifest&>(*this);
+  auto keep = source;  // the last body lets the document go
+  try {
+    Parser p(keep->text, self, keep.get());
+    p.readBody(index);
+  } catch (const std::exception& ex) {
+    self.clips[index].bodyPending = false;
+    self.problems.push_back({clips[index].line, true, "clip " + clips[index].className + " cannot be read (" + ex.what() + ")"});
+  }
+  if (keep->pending == 0) self.source.reset();
+  return before;
+}
+
+std::shared_ptr<const Manifest> parseManifestDeferred(std::string text, std::string* fatal) {
+  auto m = std::make_shared<Manifest>();
+  try {
+    m->source = std::make_shared<ManifestSource>();
+    m->source->text = std::move(text);
+    Parser p(m->source->text, *m, m->source.get());
+    if (!p.run(fatal)) return nullptr;
+    if (m->source->pending == 0) m->source.reset();
+  } catch (const std::exception& ex) {
+    if (fatal) *fatal = std::string(kManifestName) + " cannot be read (" + ex.what() + ")";
+    return nullptr;
+  }
+  return m;
+}
 
 std::shared_ptr<const Manifest> parseManifest(std::string_view text, std::string* fatal) {
   auto m = std::make_shared<Manifest>();

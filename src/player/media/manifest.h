@@ -1,6 +1,9 @@
 #pragma once
 // The manifest of an asset library file ("library.xml"), parsed once when the file is opened.
 //
+// The `line` of each definition is its line in library.xml; a manifest read with its clip bodies
+// put off (parseManifestDeferred) tells lines for its problems only, and its definitions keep 0.
+//
 // The parsed form is plain data: the root kind and class, the registration list in order, the
 // clip symbols with their frames, labels, placements, hit areas, declared frame actions and
 // behaviour names, and the sound symbols. Nothing in it is code. The format is described for
@@ -103,6 +106,10 @@ struct ClipDef {
   std::string className;
   int frames = 1;
   std::string behaviour;  // a built-in behaviour bound by name, "" for none
+  // True while only the clip's own attributes have been read (a manifest read with its clip
+  // bodies put off): labels, placements, hit area, actions and program are read by
+  // Manifest::readClipBody.
+  bool bodyPending = false;
   std::vector<platform::FrameLabel> labels;
   std::vector<PlacementDef> placements;
   std::shared_ptr<const platform::Graphics> hitArea;  // null for none
@@ -118,6 +125,8 @@ struct SoundDef {
   int line = 0;
 };
 
+struct ManifestSource;
+
 struct Manifest {
   int format = kAlbFormatVersion;
   RootKind root = RootKind::Library;
@@ -130,6 +139,16 @@ struct Manifest {
   std::vector<SoundDef> sounds;
   std::vector<ManifestProblem> problems;
 
+  // With clip bodies put off: the text and parsed document they are read from, until every body
+  // has been read.
+  std::shared_ptr<ManifestSource> source;
+
+  // Reads the body of clips[index] if it is still pending, appending what it finds wrong to
+  // `problems`; returns the number of problems before the read, so the caller can report the new
+  // ones. The manifest is shared as const by the symbols made from it; reading a body fills in
+  // what was put off and changes nothing that has been read.
+  std::size_t readClipBody(std::size_t index) const;
+
   const ClipDef* findClip(std::string_view className) const;
   const SoundDef* findSound(std::string_view className) const;
   // Every entry the manifest names (bitmaps, sounds, XML documents), each once, in order.
@@ -139,6 +158,11 @@ struct Manifest {
 
 // Null for a fatal text, with the reason in *fatal.
 std::shared_ptr<const Manifest> parseManifest(std::string_view text, std::string* fatal = nullptr);
+// The same, reading of each clip only its own attributes (class, frames, behaviour) now and its
+// body when a symbol first needs it (readClipBody): opening a library file stays a matter of
+// parsing its text, however much art its clips describe. The problems of a body are found when
+// it is read.
+std::shared_ptr<const Manifest> parseManifestDeferred(std::string text, std::string* fatal = nullptr);
 
 // A symbol or key name that an address can reach: not empty, no blanks, no colon.
 bool isUsableSymbolName(std::string_view name);

@@ -34,7 +34,7 @@ SymbolClassPtr SymbolSpace::define(SymbolClassPtr cls) {
   if (!cls) return nullptr;
   const std::string& name = cls->name();
   if (isPlayerName(name)) return find(name);
-  auto [it, inserted] = _classes.emplace(name, cls);
+  auto [it, inserted] = _classes.try_emplace(std::string_view(name), std::move(cls));
   return it->second;
 }
 

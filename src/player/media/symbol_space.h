@@ -32,7 +32,7 @@ class SymbolSpace : public std::enable_shared_from_this<SymbolSpace> {
   // The file's own shadowed class under the name, else find(name).
   SymbolClassPtr findFor(const void* file, const std::string& name) const;
   // Whether a library file has defined the name (player classes do not count).
-  bool definedByFile(const std::string& name) const { return _classes.count(name) > 0; }
+  bool definedByFile(std::string_view name) const { return _classes.count(name) > 0; }
   // The names of the player's own classes, which no file can take.
   static bool isPlayerName(std::string_view name);
   static const std::vector<std::string>& playerNames();
@@ -44,7 +44,8 @@ class SymbolSpace : public std::enable_shared_from_this<SymbolSpace> {
 
  private:
   SymbolSpace() = default;
-  std::unordered_map<std::string, SymbolClassPtr> _classes;
+  // Keyed by the name each class holds (the class lives in the value).
+  std::unordered_map<std::string_view, SymbolClassPtr> _classes;
   std::map<std::pair<const void*, std::string>, SymbolClassPtr> _shadowed;
   mutable std::unordered_map<std::string, SymbolClassPtr> _playerClasses;
 };
