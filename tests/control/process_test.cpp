@@ -92,6 +92,33 @@ TEST_F(ControlTest, ImmediateScriptRunsWithinTheStartingCall) {
   EXPECT_EQ(processes().trunkId(), "");
 }
 
+TEST_F(ControlTest, TheQueueIsTheScriptAsItWasAddedWhateverIsAddedToItLater) {
+  // Handlers made at once (probe), made when their turn comes (cache, logic), unknown elements
+  // and comments between them; an element added to the script while it runs is not run.
+  platform::XmlRef script = xml(R"(<script><cache field="a" value="1"/><!-- c --><title/>
+      <cache field="b" value="2"/><probe id="p1"/><logic eval="[a] EQ 1"><cache field="in" value="1"/></logic>
+      <wait seconds="1"/><cache field="c" value="3"/><title/><cache field="d" value="4"/><probe id="p2"/></script>)");
+  ProbeControl::log.clear();
+  auto p = Process::createXML(script);
+  EXPECT_EQ(var("a"), "1");
+  EXPECT_EQ(var("b"), "2");
+  EXPECT_EQ(var("in"), "1");
+  EXPECT_EQ(var("c"), "<unset>");
+  EXPECT_EQ(p->queueSize(), 3u);  // c, d and p2
+  script.node.append_copy(xml(R"(<cache field="late" value="1"/>)").node);
+  script.node.prepend_copy(xml(R"(<cache field="early" value="1"/>)").node);
+  frames(40);
+  EXPECT_EQ(var("c"), "3");
+  EXPECT_EQ(var("d"), "4");
+  EXPECT_EQ(var("late"), "<unset>");
+  EXPECT_EQ(var("early"), "<unset>");
+  std::vector<std::string> calls;
+  for (auto& l : ProbeControl::log)
+    if (l.ends_with(":call")) calls.push_back(l);
+  EXPECT_THAT(calls, ElementsAre("p1:call", "p2:call"));
+  EXPECT_TRUE(p->destroyed());
+}
+
 TEST_F(ControlTest, IdsCountUpWhateverTheKindAndAreNotReused) {
   auto a = run("<script/>");
   auto b = run(R"(<script><wait stageEvent="go"/></script>)", true);

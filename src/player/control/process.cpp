@@ -86,24 +86,25 @@ void Process::addScript(const platform::XmlRef& element, bool stack) {
   constexpr std::size_t kNoRun = static_cast<std::size_t>(-1);
   std::size_t run = kNoRun;
   auto add = [&](const platform::XmlRef& ref) {
-    if (CommandFactory::deferredMaker(ref)) {
-      if (run != kNoRun) {
+    if (HandlerMaker make = CommandFactory::deferredMaker(ref)) {
+      if (run != kNoRun && into[run].make == make) {
         into[run].last = ref.node;
         return;
       }
       run = into.size();
       Queued& q = into.emplace_back();
+      q.make = make;
       q.element = ref;
       q.last = ref.node;
       q.depth = depth;
       q.stackedInRun = _runSerial;
       return;
     }
+    run = kNoRun;
     std::shared_ptr<ProcessCommand> cmd = CommandFactory::create(ref, self);
     if (!cmd) return;
     cmd->_depth = depth;
     cmd->_stackedInRun = _runSerial;
-    run = kNoRun;
     Queued& q = into.emplace_back();
     q.cmd = std::move(cmd);
     q.depth = depth;
@@ -167,7 +168,7 @@ std::size_t Process::queueSize() const {
       continue;
     }
     for (pugi::xml_node c = q.element.node; c; c = c.next_sibling()) {
-      if (CommandFactory::deferredMaker(platform::XmlRef{q.element.doc, c})) ++n;
+      if (c.type() == pugi::node_element) ++n;
       if (c == q.last) break;
     }
   }
@@ -184,7 +185,8 @@ std::shared_ptr<ProcessCommand> Process::_takeNext(const std::shared_ptr<Process
     const pugi::xml_node node = q.element.node;
     const int depth = q.depth;
     const std::uint64_t stackedInRun = q.stackedInRun;
-    HandlerMaker make = CommandFactory::deferredMaker(q.element);
+    // Between the elements of a run there are only nodes that are not elements.
+    HandlerMaker make = node.type() == pugi::node_element ? q.make : nullptr;
     platform::XmlRef element;
     if (node == q.last || !node) {
       element = std::move(q.element);

@@ -138,11 +138,11 @@ class Process final : public Command {
   void _armSkipKey(bool arm);
   // A queued command: made when its script was added, or made from its element when its turn
   // comes (for the handlers CommandFactory::deferredMaker names), with its nesting depth. The
-  // elements of such handlers that follow one another in a script wait as one run: `element`
-  // is the next of them and `last` the last (siblings between them without such a handler, met
-  // when the script was added, are passed over again).
+  // elements that follow one another in a script with the same such handler wait as one run:
+  // `element` is the next of them and `last` the last, and `make` makes their handlers.
   struct Queued {
     std::shared_ptr<ProcessCommand> cmd;
+    HandlerMaker make = nullptr;
     platform::XmlRef element;
     pugi::xml_node last;
     int depth = 0;
