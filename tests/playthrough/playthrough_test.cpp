@@ -649,12 +649,17 @@ TEST_F(Playthrough, TheWholeGameFromTheTitleToTheCreditsInBothLanguages) {
     const PlayerRun run = play(dir, o, "full-" + language);
     EXPECT_EQ(run.status, 0) << run.log;
     EXPECT_TRUE(run.errorLines().empty()) << run.log;
-    // Row 1: the tavern after the talk and the items, named after it in the settings record.
+    EXPECT_NE(run.record().find("\"language\":\"" + language + "\""), std::string::npos) << run.record();
+    // Row 1: the tavern after the talk and the items, named after it in the settings record;
+    // Corbisk stood at the top of the tower where the tap on its floor had walked him.
     const std::vector<std::string> names = slotNames(run);
     ASSERT_GE(names.size(), 2u) << run.record();
     EXPECT_EQ(names[1].rfind("Barra de la posada<br>", 0), 0u) << names[1];
     EXPECT_EQ(run.room(1), "Barra");
     EXPECT_EQ(run.var(1, "Recorrido"), saved);
+    EXPECT_NE(run.record(1).find("\"__avatar\":{\"_base\":{\"subtitle\":16776960,\"turn\":7,\"x\":820,\"y\":690"),
+              std::string::npos)
+        << run.record(1);
     for (const char* asked : {"Tema1", "Tema11", "Despedida", "CuerdaCogida", "GanchoCogido", "Caida"})
       EXPECT_EQ(run.var(1, asked), "1") << asked;
     EXPECT_NE(run.record(1).find("\"contents\":[\"frascoAzul\"],\"history\":{\"cuerda\":1,\"gancho\":1,\"garfio\":1}"),
