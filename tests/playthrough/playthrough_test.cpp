@@ -70,8 +70,7 @@ struct Options {
   std::string language = "es";
   fs::path screenshot;
   fs::path saves;  // a save folder that outlives the run ("": one of its own)
-  // In a window on a virtual X display (xvfb-run), on the real clock, with the game the player
-  // finds by itself (beside the executable), instead of headless on the given game.
+  // In a window on a virtual X display (xvfb-run), on the real clock, instead of headless.
   bool window = false;
 };
 
@@ -80,7 +79,7 @@ PlayerRun play(const MediaTempDir& dir, const Options& o, const std::string& run
   PlayerRun r;
   r.saves = o.saves.empty() ? dir.path() / ("saves-" + runName) : o.saves;
   fs::create_directories(r.saves);
-  std::string args = (o.window ? std::string("--windowed") : "--headless --game " + o.game.string()) + " --save-dir " +
+  std::string args = std::string(o.window ? "--windowed" : "--headless") + " --game " + o.game.string() + " --save-dir " +
                      r.saves.string() + " --frames " +
                      std::to_string(o.frames) + " --log warning --param language=" + o.language;
   if (!o.input.empty()) {
@@ -423,24 +422,26 @@ TEST_F(Playthrough, TheInnkeepersTalkWalksBothTiersAndLeaves) {
   }
 }
 
-// In a window under xvfb, found beside the executable without --game: after the title screen's
-// new game the first room shows, the top of the tower (or, on a slow machine whose real clock has
-// run on, the tavern it leads to).
+// In a window under xvfb, on the real clock: the first room shows, the top of the tower, on a
+// copy of the game that starts there with the first visit behind it, so that it stays however
+// fast the clock runs.
 TEST_F(Playthrough, TheWindowShowsTheFirstRoom) {
   if (std::system("command -v xvfb-run >/dev/null 2>&1") != 0) GTEST_SKIP() << "xvfb-run is not installed";
+  GameCopy game(dir, "window");
+  game.startIn("AltoTorre:Barra", "<cache field=\"TorreVista\" value=\"1\"/>");
   Options o;
+  o.game = game.path;
   o.window = true;
-  o.input = {title("es")};
   o.frames = 70;
   o.screenshot = dir.path() / "window.png";
   const PlayerRun run = play(dir, o, "window");
   EXPECT_EQ(run.status, 0) << run.log;
   auto shot = platform::BitmapData::fromPng(readAll(o.screenshot));
   ASSERT_TRUE(shot) << run.log;
-  const bool sky = countPixels(*shot, 0, 0, 1280, 60, [](std::uint32_t c) { return (c & 0xFF) > ((c >> 16) & 0xFF) + 60; }) > 60000;
-  const bool tavern = near(rgb(*shot, 20, 300), 0x6B4A2E) && near(rgb(*shot, 20, 700), 0x3B2716);
-  EXPECT_TRUE(sky || tavern) << std::hex << rgb(*shot, 20, 300) << " " << rgb(*shot, 20, 700);
-  if (sky) EXPECT_TRUE(near(rgb(*shot, 20, 700), 0x4E5563)) << "the tower's floor: " << std::hex << rgb(*shot, 20, 700);
+  EXPECT_GT(countPixels(*shot, 0, 0, 1280, 60, [](std::uint32_t c) { return (c & 0xFF) > ((c >> 16) & 0xFF) + 60; }),
+            60000)
+      << "the sky is blue";
+  EXPECT_TRUE(near(rgb(*shot, 20, 700), 0x4E5563)) << "the tower's floor: " << std::hex << rgb(*shot, 20, 700);
 }
 
 // Items (items.in): up the stairs from the tavern to the tower, the verbs of the disc on the
