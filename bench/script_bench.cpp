@@ -6,7 +6,8 @@
 // BM_ScriptImmediate runs the parsed script as a new trunk process, once per iteration: the
 // process makes one handler per element, runs every one inside the starting call and ends.
 // BM_ScriptParseBaseline parses the script text with pugixml and walks its elements, reading
-// each one's attributes - the least any reader of the script does.
+// each one's attributes - the least any reader of the script does. Each of the two does one
+// untimed round first, so neither depends on what the benchmarks before it left behind.
 //
 // bytes_per_command: the bytes allocated during one run, divided by the number of commands:
 // those the global allocation hook in this file counts while a flag is set, plus those the
@@ -20,6 +21,10 @@
 #include <memory>
 #include <new>
 #include <string>
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include <pugixml.hpp>
 
@@ -82,6 +87,21 @@ std::string scriptText(int commands) {
   return s;
 }
 
+// The C allocator keeps the memory freed at the end of a round instead of handing it back to the
+// system, as it does in a player that has been running a while. Left to itself, it hands back a
+// parsed script's pages or not depending on what ran before (the reading of 10,000 commands took
+// 0.5 ms after the runs and 1.9 ms alone, most of it page faults on fresh pages).
+void keepHeap() {
+#if defined(__GLIBC__)
+  static const bool kept = [] {
+    mallopt(M_TRIM_THRESHOLD, 256 << 20);
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    return true;
+  }();
+  (void)kept;
+#endif
+}
+
 // A run of the player's services that a cache command needs: the game-state store.
 struct ScriptRun {
   std::unique_ptr<Registry> registry;
@@ -93,6 +113,7 @@ struct ScriptRun {
 };
 
 void BM_ScriptImmediate(benchmark::State& state) {
+  keepHeap();
   const int commands = static_cast<int>(state.range(0));
   ScriptRun run;
   platform::XmlRef script = platform::parseMarkupRoot(scriptText(commands));
@@ -113,17 +134,24 @@ void BM_ScriptImmediate(benchmark::State& state) {
 }
 BENCHMARK(BM_ScriptImmediate)->Arg(10000)->Arg(1000)->Unit(benchmark::kMicrosecond);
 
+// One read of the script: parse, then every element's attributes.
+std::size_t readScript(const std::string& text) {
+  pugi::xml_document doc;
+  doc.load_buffer(text.data(), text.size());
+  std::size_t seen = 0;
+  for (pugi::xml_node c = doc.document_element().first_child(); c; c = c.next_sibling())
+    for (pugi::xml_attribute a = c.first_attribute(); a; a = a.next_attribute()) seen += a.value()[0] != 0;
+  return seen;
+}
+
 void BM_ScriptParseBaseline(benchmark::State& state) {
+  keepHeap();
   const int commands = static_cast<int>(state.range(0));
   const std::string text = scriptText(commands);
-  for (auto _ : state) {
-    pugi::xml_document doc;
-    doc.load_buffer(text.data(), text.size());
-    std::size_t seen = 0;
-    for (pugi::xml_node c = doc.document_element().first_child(); c; c = c.next_sibling())
-      for (pugi::xml_attribute a = c.first_attribute(); a; a = a.next_attribute()) seen += a.value()[0] != 0;
-    benchmark::DoNotOptimize(seen);
-  }
+  // A first read outside the timing, as the run above has its first run: both are measured with
+  // the allocator and the caches already used to the script, whatever ran before them.
+  benchmark::DoNotOptimize(readScript(text));
+  for (auto _ : state) benchmark::DoNotOptimize(readScript(text));
   state.counters["commands"] = commands;
 }
 BENCHMARK(BM_ScriptParseBaseline)->Arg(10000)->Arg(1000)->Unit(benchmark::kMicrosecond);
