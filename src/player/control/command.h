@@ -35,6 +35,10 @@ class ProcessCommand;
 
 // Makes a handler of one class, not yet initialised.
 using HandlerMaker = std::shared_ptr<ProcessCommand> (*)();
+// Does all a handler of one class does for its element when it runs and completes within its
+// call, without making the handler (nothing can listen to a handler that was never made). Such a
+// step reads the game state only: it neither touches the process nor runs other scripts.
+using ImmediateStep = void (*)(pugi::xml_node element);
 
 class Command : public core::VPDispatcher {
  public:

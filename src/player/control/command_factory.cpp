@@ -34,6 +34,8 @@ struct Entry {
   bool built = false;
   // Set for the handlers that can be made when they run (see CommandFactory::deferredMaker).
   HandlerMaker deferred = nullptr;
+  // Set for the deferred handlers that complete within their call (see CommandFactory::deferredMaker).
+  ImmediateStep immediate = nullptr;
 };
 
 struct NameHash {
@@ -53,7 +55,10 @@ Entry built(const char* handler) {
   HandlerMaker make = [] {
     return std::static_pointer_cast<ProcessCommand>(std::allocate_shared<T>(HandlerAllocator<T>()));
   };
-  return Entry{handler, make, true, kParsesWhenMade<T> ? nullptr : make};
+  ImmediateStep immediate = nullptr;
+  if constexpr (requires { &T::runAtOnce; })
+    if (!kParsesWhenMade<T>) immediate = &T::runAtOnce;
+  return Entry{handler, make, true, kParsesWhenMade<T> ? nullptr : make, immediate};
 }
 
 Entry unbuilt(const char* handler) {
@@ -167,13 +172,16 @@ std::shared_ptr<ProcessCommand> CommandFactory::create(const platform::XmlRef& e
   }
 }
 
-HandlerMaker CommandFactory::deferredMaker(const platform::XmlRef& element) {
+HandlerMaker CommandFactory::deferredMaker(const platform::XmlRef& element, ImmediateStep* immediate) {
+  if (immediate) *immediate = nullptr;
   if (!element.node || element.node.type() != pugi::node_element) return nullptr;
   const char* name = element.node.name();
   // Scripts repeat their element names: the last name found first, without a copy of the name.
   const LastFound& last = lastFound();
   const Entry* entry = last.entry && sameName(name, last.name) ? last.entry : find(name);
-  return entry ? entry->deferred : nullptr;
+  if (!entry || !entry->deferred) return nullptr;
+  if (immediate) *immediate = entry->immediate;
+  return entry->deferred;
 }
 
 std::shared_ptr<ProcessCommand> CommandFactory::create(HandlerMaker maker, platform::XmlRef&& element,

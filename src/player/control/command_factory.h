@@ -28,7 +28,9 @@ class CommandFactory {
   // The maker of the element's handler when making it can wait until the command runs: its class
   // reads its element only when it runs or is skipped (it has no parse of its own), so making it
   // earlier or later gives the same command. Null for every other element (make it with create).
-  static HandlerMaker deferredMaker(const platform::XmlRef& element);
+  // `immediate`, when given, receives the class's step that does the whole command without a
+  // handler (null for the classes that have none).
+  static HandlerMaker deferredMaker(const platform::XmlRef& element, ImmediateStep* immediate = nullptr);
   // A handler made with a maker from deferredMaker and initialised like create's (taking the
   // element over), or null (with create's debug line) when making it fails.
   static std::shared_ptr<ProcessCommand> create(HandlerMaker maker, platform::XmlRef&& element,

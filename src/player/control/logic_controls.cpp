@@ -7,6 +7,7 @@
 
 #include "player/control/logic_bridge.h"
 #include "player/control/process.h"
+#include "player/core/framework_slots.h"
 #include "player/fileio/cache.h"
 #include "player/fileio/game_cache.h"
 #include "player/fileio/igame_cache.h"
@@ -150,11 +151,11 @@ std::string CacheControl::remove(std::string_view text, std::string_view item) {
   return joinCommas(kept);
 }
 
-void CacheControl::_steps() {
+void CacheControl::runAtOnce(pugi::xml_node element) {
   // One pass over the attributes (the first of each name counts).
   const char *field = nullptr, *value = nullptr, *mathOp = nullptr, *tail = nullptr, *addItem = nullptr,
              *sortItem = nullptr, *removeItem = nullptr;
-  for (pugi::xml_attribute a = _sourceXML.node.first_attribute(); a; a = a.next_attribute()) {
+  for (pugi::xml_attribute a = element.first_attribute(); a; a = a.next_attribute()) {
     const char* n = a.name();
     const char** slot = nullptr;
     switch (n[0]) {
@@ -168,11 +169,8 @@ void CacheControl::_steps() {
     }
     if (slot && !*slot) *slot = a.value();
   }
-  fileio::IGameCache* cache = field && *field ? gameCache() : nullptr;
-  if (!cache) {
-    _complete();
-    return;
-  }
+  fileio::IGameCache* cache = field && *field ? core::FrameworkSlots::gameCache() : nullptr;
+  if (!cache) return;
   const std::string_view name(field);
   // The variables' object itself (the namespace "vars" of the live game state, made when
   // missing): one lookup per step, texts assigned in place.
@@ -186,10 +184,7 @@ void CacheControl::_steps() {
     made = cache->getSessionVars().data();
     vars = made.get();
   }
-  if (!vars) {
-    _complete();
-    return;
-  }
+  if (!vars) return;
   // One lookup of the variable serves every step.
   utils::Value* slot = vars->find(name);
   if (value) {
@@ -225,7 +220,6 @@ void CacheControl::_steps() {
     if (sortItem) store(sort(text, sortItem));
     if (removeItem) store(remove(text, removeItem));
   }
-  _complete();
 }
 
 }  // namespace vintrel::control

@@ -41,11 +41,17 @@ class CacheControl final : public ProcessCommand {
   static std::string sort(std::string_view text, std::string_view item);
   static std::string remove(std::string_view text, std::string_view item);
 
+  // What a cache command does to the game state (the process runs it in place of a handler).
+  static void runAtOnce(pugi::xml_node element);
+
  protected:
   void _run() override { _steps(); }
 
  private:
-  void _steps();
+  void _steps() {
+    runAtOnce(_sourceXML.node);
+    _complete();
+  }
 };
 
 }  // namespace vintrel::control

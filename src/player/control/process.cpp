@@ -86,7 +86,8 @@ void Process::addScript(const platform::XmlRef& element, bool stack) {
   constexpr std::size_t kNoRun = static_cast<std::size_t>(-1);
   std::size_t run = kNoRun;
   auto add = [&](const platform::XmlRef& ref) {
-    if (HandlerMaker make = CommandFactory::deferredMaker(ref)) {
+    ImmediateStep immediate = nullptr;
+    if (HandlerMaker make = CommandFactory::deferredMaker(ref, &immediate)) {
       if (run != kNoRun && into[run].make == make) {
         into[run].last = ref.node;
         return;
@@ -94,6 +95,7 @@ void Process::addScript(const platform::XmlRef& element, bool stack) {
       run = into.size();
       Queued& q = into.emplace_back();
       q.make = make;
+      q.immediate = immediate;
       q.element = ref;
       q.last = ref.node;
       q.depth = depth;
@@ -203,11 +205,34 @@ std::shared_ptr<ProcessCommand> Process::_takeNext(const std::shared_ptr<Process
       }
     }
   }
-  if (taken && ++_head == _queue.size()) {
-    _queue.clear();
-    _head = 0;
-  }
+  if (taken) _popHead();
   return cmd;
+}
+
+bool Process::_runAtOnce() {
+  Queued& q = _queue[_head];
+  if (q.cmd || !q.immediate) return false;
+  const pugi::xml_node node = q.element.node;
+  const ImmediateStep step = node.type() == pugi::node_element ? q.immediate : nullptr;
+  _currentDepth = q.stackedInRun == _runSerial ? q.depth : 0;
+  // The run's last element takes its document along; before that the queue holds it (the step
+  // touches neither the process nor its queue).
+  platform::XmlRef last;
+  if (node == q.last || !node) {
+    last = std::move(q.element);
+    _popHead();
+  } else {
+    q.element.node = node.next_sibling();
+  }
+  if (!step) return true;
+  try {
+    step(node);
+  } catch (const std::exception& e) {
+    Trace::error("[" + CommandFactory::handlerName(node.name()) + "] failed: " + e.what());
+  } catch (...) {
+    Trace::error("[" + CommandFactory::handlerName(node.name()) + "] failed.");
+  }
+  return true;
 }
 
 void Process::_run() { _runQueue(); }
@@ -233,6 +258,7 @@ void Process::_runQueue() {
     ++_runSerial;
     _currentDepth = 0;
     while (!_destroyed && !_active && !_skipping && !_queueEmpty()) {
+      if (_runAtOnce()) continue;
       _active = _takeNext(keep);
       if (!_active) continue;
       ProcessCommand* cmd = _active.get();

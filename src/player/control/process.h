@@ -139,10 +139,12 @@ class Process final : public Command {
   // A queued command: made when its script was added, or made from its element when its turn
   // comes (for the handlers CommandFactory::deferredMaker names), with its nesting depth. The
   // elements that follow one another in a script with the same such handler wait as one run:
-  // `element` is the next of them and `last` the last, and `make` makes their handlers.
+  // `element` is the next of them and `last` the last, and `make` makes their handlers;
+  // `immediate`, when set, does their commands without handlers.
   struct Queued {
     std::shared_ptr<ProcessCommand> cmd;
     HandlerMaker make = nullptr;
+    ImmediateStep immediate = nullptr;
     platform::XmlRef element;
     pugi::xml_node last;
     int depth = 0;
@@ -152,6 +154,16 @@ class Process final : public Command {
   // Takes the next command off the queue, made now when it waited to be made; null when making
   // it failed or the element has no such handler.
   std::shared_ptr<ProcessCommand> _takeNext(const std::shared_ptr<Process>& self);
+  // Runs the next command in place when its class does it without a handler; false (and
+  // nothing taken) otherwise.
+  bool _runAtOnce();
+  // Drops the queue's first place.
+  void _popHead() {
+    if (++_head == _queue.size()) {
+      _queue.clear();
+      _head = 0;
+    }
+  }
 
   // The command is the one running now: its depth within the current run.
   void _enter(const ProcessCommand& cmd) { _currentDepth = cmd._stackedInRun == _runSerial ? cmd._depth : 0; }
