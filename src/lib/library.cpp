@@ -75,6 +75,11 @@ void Library::_addClassTo(Store& store, const SymbolClassPtr& cls, const std::st
   // Without an id, the unqualified class name.
   std::string_view key = cls->name();
   if (!id.empty()) key = _ids.emplace_back(id);
+  // Registration lists mostly run in key order: a key after the last goes in at the end.
+  if (store.empty() || std::prev(store.end())->first < key) {
+    store.emplace_hint(store.end(), key, cls);
+    return;
+  }
   auto it = store.lower_bound(key);
   if (it == store.end() || it->first != key) {
     store.emplace_hint(it, key, cls);

@@ -57,6 +57,7 @@ OpenedLibrary openChecked(std::string bytes, const std::string& path, const Symb
 
   // The file's classes join the shared name space; a name already taken keeps its first class.
   std::weak_ptr<const SymbolSpace> weakSpace = space;
+  space->reserve(manifest->clips.size() + manifest->sounds.size());
   for (std::size_t i = 0; i < manifest->clips.size(); ++i) {
     // The clip definitions live as long as the manifest, which the symbols keep.
     auto cls = std::make_shared<ClipSymbol>(manifest, i, content, weakSpace);

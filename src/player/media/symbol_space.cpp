@@ -1,6 +1,8 @@
 #include "player/media/symbol_space.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 
 namespace vintrel::media {
 
@@ -26,6 +28,16 @@ const std::vector<std::string>& SymbolSpace::playerNames() {
 }
 
 bool SymbolSpace::isPlayerName(std::string_view name) {
+  // Which lengths the player's names have, by first letter: most names of a file are told apart
+  // from them without a comparison.
+  static const std::array<std::uint32_t, 256> kLengths = [] {
+    std::array<std::uint32_t, 256> t{};
+    for (const auto& n : playerNames())
+      if (!n.empty() && n.size() < 32) t[static_cast<unsigned char>(n[0])] |= std::uint32_t{1} << n.size();
+    return t;
+  }();
+  if (name.empty() || name.size() >= 32 || !(kLengths[static_cast<unsigned char>(name[0])] & (std::uint32_t{1} << name.size())))
+    return false;
   const auto& v = playerNames();
   return std::binary_search(v.begin(), v.end(), name, std::less<>());
 }
@@ -37,6 +49,8 @@ SymbolClassPtr SymbolSpace::define(SymbolClassPtr cls) {
   auto [it, inserted] = _classes.try_emplace(std::string_view(name), std::move(cls));
   return it->second;
 }
+
+void SymbolSpace::reserve(std::size_t more) { _classes.reserve(_classes.size() + more); }
 
 SymbolClassPtr SymbolSpace::find(const std::string& name) const {
   if (auto it = _classes.find(name); it != _classes.end()) return it->second;

@@ -37,6 +37,8 @@ class SymbolSpace : public std::enable_shared_from_this<SymbolSpace> {
   static bool isPlayerName(std::string_view name);
   static const std::vector<std::string>& playerNames();
   std::size_t size() const { return _classes.size(); }
+  // Room for `more` definitions beyond those made (a file about to define its classes).
+  void reserve(std::size_t more);
 
   // A new instance of the named clip class, null when there is none or it is no clip (the shell
   // uses it for the image assets of the game file).
