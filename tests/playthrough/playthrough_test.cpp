@@ -237,8 +237,6 @@ TEST_F(Playthrough, TheDoorsLeadToTheEndingInBothLanguages) {
   }
 }
 
-// The church altar, entered with EntrarIglesia "2": the confession plays its first cue in the
-// speakers' colours over the altar's own palette.
 // A tap on the tower's floor walks Corbisk along the grid; the view scrolls at the node, and the
 // walk, a new main process, ends the enter script's wait for the tavern.
 TEST_F(Playthrough, ATapOnTheTowerFloorWalksCorbiskThere) {
@@ -256,6 +254,8 @@ TEST_F(Playthrough, ATapOnTheTowerFloorWalksCorbiskThere) {
   EXPECT_TRUE(near(rgb(*shot, 20, 700), 0x4E5563)) << std::hex << rgb(*shot, 20, 700);
 }
 
+// The church altar, entered with EntrarIglesia "2": the confession plays its first cue in the
+// speakers' colours over the altar's own palette, with the character switch hidden.
 TEST_F(Playthrough, TheAltarPlaysTheConfession) {
   GameCopy game(dir, "altar");
   game.startIn("AltarIglesia:Banco", "<cache field=\"EntrarIglesia\" value=\"2\"/>");
@@ -272,6 +272,9 @@ TEST_F(Playthrough, TheAltarPlaysTheConfession) {
     return near(c, 0xFFFF00, 8) || near(c, 0xCC6600, 8);
   });
   EXPECT_GT(lines, 200) << "a line of the first cue in its speaker's colour";
+  // Corbisk sits through it: the button that switches to Rured Uvaz is hidden, the wall shows.
+  EXPECT_TRUE(near(rgb(*shot, 30, 150), 0x8C869A)) << std::hex << rgb(*shot, 30, 150);
+  EXPECT_TRUE(near(rgb(*shot, 1190, 150), 0x87734F, 40)) << "the inventory button stays: " << std::hex << rgb(*shot, 1190, 150);
 }
 
 // The fireplace burns: warm pixels over the logs that change from frame to frame (the flames are
