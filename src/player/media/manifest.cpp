@@ -255,14 +255,17 @@ class Parser {
 
   int integer(pugi::xml_node n, std::string_view name, int def, int lo, int hi) {
     auto a = attr(n, name);
-    if (!a) return def;
+    return a ? integerOf(n, name, a.value(), def, lo, hi) : def;
+  }
+  // The same for the value of the attribute `name`, already found.
+  int integerOf(pugi::xml_node n, std::string_view name, const char* value, int def, int lo, int hi) {
     long long v;
-    if (!toInt(a.value(), v)) {
-      problem(n, quoted(n, name, a.value()) + " is no whole number");
+    if (!toInt(value, v)) {
+      problem(n, quoted(n, name, value) + " is no whole number");
       return def;
     }
     if (v < lo || v > hi) {
-      problem(n, quoted(n, name, a.value()) + " lies outside " + std::to_string(lo) + ".." + std::to_string(hi));
+      problem(n, quoted(n, name, value) + " lies outside " + std::to_string(lo) + ".." + std::to_string(hi));
       return static_cast<int>(std::clamp<long long>(v, lo, hi));
     }
     return static_cast<int>(v);
@@ -443,14 +446,15 @@ class Parser {
   }
 
   void parseClip(pugi::xml_node n) {
-    checkAttributes(n, {"class", "frames", "behaviour"});
+    static constexpr std::array<std::string_view, 3> kKnown = {"class", "frames", "behaviour"};
+    const auto [clsText, frames, behaviour] = attributes(n, kKnown);
     ClipDef c;
     c.line = elementLine(n);
-    const std::string_view cls = attr(n, "class").value();
+    const std::string_view cls = clsText ? clsText : "";
     c.className = cls;
     if (!claimSymbol(n, cls)) return;
-    c.frames = integer(n, "frames", 1, 1, ManifestLimits::kMaxFrames);
-    c.behaviour = attr(n, "behaviour").value();
+    if (frames) c.frames = integerOf(n, "frames", frames, 1, 1, ManifestLimits::kMaxFrames);
+    if (behaviour) c.behaviour = behaviour;
     if (_source && n.find_child([](pugi::xml_node k) { return k.type() == pugi::node_element; })) {
       c.bodyPending = true;
       _source->bodies.resize(_m.clips.size() + 1);
