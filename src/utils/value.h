@@ -66,6 +66,11 @@ class Value {
   const ListPtr& asList() const&;
   const ObjectPtr& asObject() const&;
   std::string asText() && { return static_cast<const Value&>(*this).asText(); }
+  // Makes the value the text, reusing the text it holds (if any) in place.
+  void setText(std::string_view s) {
+    if (auto* held = std::get_if<std::string>(&v_)) held->assign(s);
+    else v_ = std::string(s);
+  }
   ListPtr asList() && { return static_cast<const Value&>(*this).asList(); }
   ObjectPtr asObject() && { return static_cast<const Value&>(*this).asObject(); }
 

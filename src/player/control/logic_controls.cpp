@@ -192,7 +192,7 @@ void CacheControl::runAtOnce(pugi::xml_node element) {
       if (slot) vars->erase(name);
       slot = nullptr;
     } else if (slot) {
-      *slot = utils::Value(std::string_view(value));
+      slot->setText(value);
     } else {
       vars->set(name, utils::Value(std::string_view(value)));
       slot = vars->find(name);
