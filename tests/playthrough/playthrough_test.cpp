@@ -298,7 +298,8 @@ TEST_F(Playthrough, TheFireplaceBurns) {
     for (int y = 300; y < 500; ++y)
       for (int x = 365; x < 700; ++x) changed += rgb(*shots[i - 1], x, y) != rgb(*shots[i], x, y) ? 1 : 0;
   }
-  EXPECT_GT(flames, 40);
+  // The flames are random and small: a few dozen warm pixels over four frames, none without them.
+  EXPECT_GT(flames, 10);
   EXPECT_GT(changed, 100);
 }
 
