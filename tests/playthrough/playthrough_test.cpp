@@ -108,6 +108,25 @@ PlayerRun play(const MediaTempDir& dir, const Options& o, const std::string& run
   return r;
 }
 
+// The options of a run from the title screen's new game in a language, then the given input
+// files, for that many frames.
+Options fromTitle(const std::string& language, const std::vector<std::string>& inputs, long frames) {
+  Options o;
+  o.input = {title(language)};
+  o.input.insert(o.input.end(), inputs.begin(), inputs.end());
+  o.language = language;
+  o.frames = frames;
+  return o;
+}
+
+// A run that ends well with nothing at error level.
+PlayerRun playCleanly(const MediaTempDir& dir, const Options& o, const std::string& runName) {
+  PlayerRun run = play(dir, o, runName);
+  EXPECT_EQ(run.status, 0) << runName << "\n" << run.log;
+  EXPECT_TRUE(run.errorLines().empty()) << runName << "\n" << run.log;
+  return run;
+}
+
 std::shared_ptr<platform::BitmapData> screenshotAt(const MediaTempDir& dir, Options o, const std::string& step) {
   o.screenshot = dir.path() / (step + ".png");
   play(dir, o, step);
@@ -171,13 +190,8 @@ struct Playthrough : ::testing::Test {
 TEST_F(Playthrough, TheFirstRoomsFollowOneAnotherInBothLanguages) {
   for (const std::string language : {"es", "en"}) {
     SCOPED_TRACE(language);
-    Options o;
-    o.input = {title(language)};
-    o.language = language;
-    o.frames = 420;
-    const PlayerRun run = play(dir, o, "rooms-" + language);
-    EXPECT_EQ(run.status, 0) << run.log;
-    EXPECT_TRUE(run.errorLines().empty()) << run.log;
+    Options o = fromTitle(language, {}, 420);
+    const PlayerRun run = playCleanly(dir, o, "rooms-" + language);
     EXPECT_EQ(run.var(0, "Recorrido"), "AltoTorre:prerender,AltoTorre:enter,AltoTorre:exit");
     EXPECT_EQ(run.room(25), "Barra") << "the auto-save of the last room entered";
     EXPECT_EQ(run.var(25, "TorreVista"), "1");
@@ -202,13 +216,8 @@ TEST_F(Playthrough, TheFirstRoomsFollowOneAnotherInBothLanguages) {
 TEST_F(Playthrough, TheDoorsLeadToTheEndingInBothLanguages) {
   for (const std::string language : {"es", "en"}) {
     SCOPED_TRACE(language);
-    Options o;
-    o.input = {title(language), "doors.in"};
-    o.language = language;
-    o.frames = 1320;
-    const PlayerRun run = play(dir, o, "doors-" + language);
-    EXPECT_EQ(run.status, 0) << run.log;
-    EXPECT_TRUE(run.errorLines().empty()) << run.log;
+    Options o = fromTitle(language, {"doors.in"}, 1320);
+    const PlayerRun run = playCleanly(dir, o, "doors-" + language);
     EXPECT_EQ(run.var(0, "Recorrido"),
               "AltoTorre:prerender,AltoTorre:enter,AltoTorre:exit,AltoTorre:cleanup,"
               "Barra:prerender,Barra:enter,Barra:iglesia,Barra:exit,Barra:cleanup,AltarIglesia:enter,"
@@ -240,9 +249,7 @@ TEST_F(Playthrough, TheDoorsLeadToTheEndingInBothLanguages) {
 // A tap on the tower's floor walks Corbisk along the grid; the view scrolls at the node, and the
 // walk, a new main process, ends the enter script's wait for the tavern.
 TEST_F(Playthrough, ATapOnTheTowerFloorWalksCorbiskThere) {
-  Options o;
-  o.input = {title("es"), "tower-walk.in"};
-  o.frames = 170;
+  const Options o = fromTitle("es", {"tower-walk.in"}, 170);
   auto shot = screenshotAt(dir, o, "tower-walk");
   ASSERT_TRUE(shot);
   auto blue = [](std::uint32_t c) { return near(c, 0x3A6EA5, 12); };
@@ -320,9 +327,7 @@ TEST_F(Playthrough, TheEndingRunsTheCreditsAndGoesBackToTheTower) {
     EXPECT_GT(countPixels(*shot, 340, 0, 940, 752, [](std::uint32_t c) { return c == 0xFFFFFF; }), 1000);
     o.frames = 1400;
     o.screenshot.clear();
-    const PlayerRun run = play(dir, o, "after-credits-" + language);
-    EXPECT_EQ(run.status, 0) << run.log;
-    EXPECT_TRUE(run.errorLines().empty()) << run.log;
+    const PlayerRun run = playCleanly(dir, o, "after-credits-" + language);
     // The tower's first visit then goes on to the tavern, as a new game does.
     EXPECT_EQ(run.var(0, "Recorrido").rfind("RataOlla:enter,AltoTorre:prerender,AltoTorre:enter,AltoTorre:exit", 0), 0u)
         << run.var(0, "Recorrido");
@@ -357,10 +362,8 @@ TEST_F(Playthrough, DamagedCopiesStillPlay) {
     SCOPED_TRACE(c.name);
     GameCopy game(dir, c.name);
     c.damage(game.path);
-    Options o;
+    Options o = fromTitle("es", {}, 420);
     o.game = game.path;
-    o.input = {title("es")};
-    o.frames = 420;
     const PlayerRun run = play(dir, o, c.name);
     EXPECT_EQ(run.status, 0) << run.log;
     EXPECT_NE(run.log.find(c.line), std::string::npos) << run.log;
@@ -375,13 +378,8 @@ TEST_F(Playthrough, DamagedCopiesStillPlay) {
 TEST_F(Playthrough, TheInnkeepersTalkWalksBothTiersAndLeaves) {
   for (const std::string language : {"es", "en"}) {
     SCOPED_TRACE(language);
-    Options o;
-    o.input = {title(language), "talk.in"};
-    o.language = language;
-    o.frames = 1160;
-    const PlayerRun run = play(dir, o, "talk-" + language);
-    EXPECT_EQ(run.status, 0) << run.log;
-    EXPECT_TRUE(run.errorLines().empty()) << run.log;
+    Options o = fromTitle(language, {"talk.in"}, 1160);
+    const PlayerRun run = playCleanly(dir, o, "talk-" + language);
     // The interface bar's layout has its background layer, as every room file does.
     EXPECT_EQ(run.log.find("has no background layer"), std::string::npos) << run.log;
     EXPECT_EQ(run.var(0, "Recorrido"),
@@ -464,13 +462,8 @@ TEST_F(Playthrough, TheWindowShowsTheFirstRoom) {
 TEST_F(Playthrough, TheRopeAndTheHookMakeTheGrapnelThatClimbsDownTheTower) {
   for (const std::string language : {"es", "en"}) {
     SCOPED_TRACE(language);
-    Options o;
-    o.input = {title(language), "items.in"};
-    o.language = language;
-    o.frames = 2420;
-    const PlayerRun run = play(dir, o, "items-" + language);
-    EXPECT_EQ(run.status, 0) << run.log;
-    EXPECT_TRUE(run.errorLines().empty()) << run.log;
+    Options o = fromTitle(language, {"items.in"}, 2420);
+    const PlayerRun run = playCleanly(dir, o, "items-" + language);
     // The tower's exit save, as Rured Uvaz leaves it (the fall, a death room, wrote none).
     EXPECT_EQ(run.room(0), "AltoTorre");
     EXPECT_EQ(run.var(0, "Recorrido"),
@@ -562,12 +555,8 @@ std::vector<std::string> slotNames(const PlayerRun& run) {
 // down to a quarter, the church, and a load of row 1 that puts Corbisk back in the tavern as
 // saved.
 TEST_F(Playthrough, TheMenusWholeRoadSavesIntoASlotAndLoadsIt) {
-  Options o;
-  o.input = {title("es"), "menu.in"};
-  o.frames = 700;
-  const PlayerRun run = play(dir, o, "menu");
-  EXPECT_EQ(run.status, 0) << run.log;
-  EXPECT_TRUE(run.errorLines().empty()) << run.log;
+  Options o = fromTitle("es", {"menu.in"}, 700);
+  const PlayerRun run = playCleanly(dir, o, "menu");
 
   // The settings record: English chosen, row 1 named after the tavern and the save's time.
   EXPECT_NE(run.record().find("\"language\":\"en\""), std::string::npos) << run.record();
@@ -655,13 +644,8 @@ TEST_F(Playthrough, TheWholeGameFromTheTitleToTheCreditsInBothLanguages) {
       "Barra:prerender,Barra:enter,Barra:stay,Barra:chimenea,Barra:exit,Barra:cleanup,Chimenea:enter,Chimenea:cena";
   for (const std::string language : {"es", "en"}) {
     SCOPED_TRACE(language);
-    Options o;
-    o.input = {title(language), "full.in"};
-    o.language = language;
-    o.frames = 4400;
-    const PlayerRun run = play(dir, o, "full-" + language);
-    EXPECT_EQ(run.status, 0) << run.log;
-    EXPECT_TRUE(run.errorLines().empty()) << run.log;
+    Options o = fromTitle(language, {"full.in"}, 4400);
+    const PlayerRun run = playCleanly(dir, o, "full-" + language);
     EXPECT_NE(run.record().find("\"language\":\"" + language + "\""), std::string::npos) << run.record();
     // Row 1: the tavern after the talk and the items, named after it in the settings record;
     // Corbisk stood at the top of the tower where the tap on its floor had walked him.
@@ -703,9 +687,7 @@ TEST_F(Playthrough, TheWholeGameFromTheTitleToTheCreditsInBothLanguages) {
     e.input = {"load-ending.in"};
     e.saves = later;
     e.frames = 1000;
-    const PlayerRun ending = play(dir, e, "full-later-" + language);
-    EXPECT_EQ(ending.status, 0) << ending.log;
-    EXPECT_TRUE(ending.errorLines().empty()) << ending.log;
+    const PlayerRun ending = playCleanly(dir, e, "full-later-" + language);
     EXPECT_EQ(ending.var(0, "Recorrido"), saved + toTheEnd);
     EXPECT_EQ(ending.room(25), "RataOlla") << "the ending";
   }
@@ -717,12 +699,8 @@ TEST_F(Playthrough, TheWholeGameFromTheTitleToTheCreditsInBothLanguages) {
 // a hold on him opens the verb disc with its three verbs in their colours, sliding off closes it
 // and empties the line; the interface bar's button opens the inventory, "i" closes and opens it.
 TEST_F(Playthrough, ThePointerNamesHoldsForTheDiscAndOpensTheInventory) {
-  Options o;
-  o.input = {title("es"), "pointer.in"};
-  o.frames = 450;
-  const PlayerRun run = play(dir, o, "pointer");
-  EXPECT_EQ(run.status, 0) << run.log;
-  EXPECT_TRUE(run.errorLines().empty()) << run.log;
+  Options o = fromTitle("es", {"pointer.in"}, 450);
+  const PlayerRun run = playCleanly(dir, o, "pointer");
 
   auto shot = [&](long frames, const std::string& step) {
     o.frames = frames;
