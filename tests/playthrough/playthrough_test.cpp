@@ -231,12 +231,13 @@ TEST_F(Playthrough, TheDoorsLeadToTheEndingInBothLanguages) {
     ASSERT_TRUE(altar);
     EXPECT_TRUE(near(rgb(*altar, 20, 300), 0x8C869A)) << std::hex << rgb(*altar, 20, 300);
     // Back in the tavern, the tap on the fireplace passage (frame 720) walks Corbisk across the
-    // floor first: a second later his coat is by the table, no longer by the church door.
+    // floor first, around the vikings' table: a second later his coat is in front of the table,
+    // no longer by the church door.
     o.frames = 760;
     auto walking = screenshotAt(dir, o, "doors-walk-" + language);
     ASSERT_TRUE(walking);
     auto coat = [](std::uint32_t c) { return near(c, 0x3A6EA5, 12); };
-    EXPECT_GT(countPixels(*walking, 640, 460, 740, 560, coat), 500);
+    EXPECT_GT(countPixels(*walking, 640, 560, 740, 660, coat), 500);
     EXPECT_EQ(countPixels(*walking, 1060, 470, 1140, 570, coat), 0);
     o.frames = 1270;
     auto credits = screenshotAt(dir, o, "doors-credits-" + language);
