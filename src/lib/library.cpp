@@ -1,5 +1,7 @@
 #include "lib/library.h"
 
+#include <algorithm>
+
 #include "platform/trace.h"
 
 namespace vintrel::lib {
@@ -75,21 +77,34 @@ void Library::_addClassTo(Store& store, const SymbolClassPtr& cls, const std::st
   // Without an id, the unqualified class name.
   std::string_view key = cls->name();
   if (!id.empty()) key = _ids.emplace_back(id);
-  // Registration lists mostly run in key order: a key after the last goes in at the end.
-  if (store.empty() || std::prev(store.end())->first < key) {
-    store.emplace_hint(store.end(), key, cls);
-    return;
+  store.add(key, cls);
+}
+
+void Library::Store::add(std::string_view key, const SymbolClassPtr& cls) {
+  if (ordered && !entries.empty() && !(entries.back().first < key)) ordered = false;
+  entries.emplace_back(key, cls);
+}
+
+const std::vector<Library::Store::Entry>& Library::Store::sorted() const {
+  if (ordered) return entries;
+  // Stable, so that of the entries under one key the last registered ends its run and stays.
+  std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.first < b.first; });
+  auto out = entries.begin();
+  for (auto it = entries.begin(); it != entries.end(); ++it) {
+    auto next = std::next(it);
+    if (next != entries.end() && next->first == it->first) continue;
+    if (out != it) *out = std::move(*it);
+    ++out;
   }
-  auto it = store.lower_bound(key);
-  if (it == store.end() || it->first != key) {
-    store.emplace_hint(it, key, cls);
-    return;
-  }
-  // The key now names text that the new entry keeps.
-  auto node = store.extract(it);
-  node.key() = key;
-  node.mapped() = cls;
-  store.insert(std::move(node));
+  entries.erase(out, entries.end());
+  ordered = true;
+  return entries;
+}
+
+SymbolClassPtr Library::Store::find(std::string_view key) const {
+  const auto& all = sorted();
+  auto it = std::lower_bound(all.begin(), all.end(), key, [](const Entry& e, std::string_view k) { return e.first < k; });
+  return it != all.end() && it->first == key ? it->second : nullptr;
 }
 
 bool Library::runRegistrationList(const std::vector<Registration>& list) {
@@ -121,21 +136,21 @@ platform::SoundBuffer::Ptr Library::getSound(const std::string& name) const { re
 platform::XmlDocPtr Library::getXML(const std::string& id) const { return xmlOf(id); }
 
 std::shared_ptr<platform::MovieClip> Library::elementOf(std::string_view name) const {
-  auto it = _clips.find(name);
-  if (it == _clips.end() || !it->second) return nullptr;
+  auto cls = _clips.find(name);
+  if (!cls) return nullptr;
   try {
     // An instance of another kind is made and dropped.
-    return it->second->instantiate().clip;
+    return cls->instantiate().clip;
   } catch (...) {
     return nullptr;
   }
 }
 
 platform::SoundBuffer::Ptr Library::soundOf(std::string_view name) const {
-  auto it = _sounds.find(name);
-  if (it == _sounds.end() || !it->second) return nullptr;
+  auto cls = _sounds.find(name);
+  if (!cls) return nullptr;
   try {
-    return it->second->instantiate().sound;
+    return cls->instantiate().sound;
   } catch (...) {
     return nullptr;
   }
@@ -146,14 +161,8 @@ platform::XmlDocPtr Library::xmlOf(std::string_view id) const {
   return it == _xml.end() ? nullptr : it->second;
 }
 
-SymbolClassPtr Library::clipClass(const std::string& key) const {
-  auto it = _clips.find(key);
-  return it == _clips.end() ? nullptr : it->second;
-}
+SymbolClassPtr Library::clipClass(const std::string& key) const { return _clips.find(key); }
 
-SymbolClassPtr Library::soundClass(const std::string& key) const {
-  auto it = _sounds.find(key);
-  return it == _sounds.end() ? nullptr : it->second;
-}
+SymbolClassPtr Library::soundClass(const std::string& key) const { return _sounds.find(key); }
 
 }  // namespace vintrel::lib

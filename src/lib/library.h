@@ -60,9 +60,9 @@ class Library : public platform::MovieClip, public media::ILibrary {
   bool registered() const { return _registered; }
 
   // --- ILibrary
-  std::vector<std::string> clipContents() const override { return _getContentsOf(_clips); }
-  std::vector<std::string> soundContents() const override { return _getContentsOf(_sounds); }
-  std::vector<std::string> xmlContents() const override { return _getContentsOf(_xml); }
+  std::vector<std::string> clipContents() const override { return _keysOf(_clips.sorted()); }
+  std::vector<std::string> soundContents() const override { return _keysOf(_sounds.sorted()); }
+  std::vector<std::string> xmlContents() const override { return _keysOf(_xml); }
   std::shared_ptr<platform::MovieClip> getElement(const std::string& name) const override;
   platform::SoundBuffer::Ptr getSound(const std::string& name) const override;
   platform::XmlDocPtr getXML(const std::string& id) const override;
@@ -77,16 +77,26 @@ class Library : public platform::MovieClip, public media::ILibrary {
   media::SymbolClassPtr soundClass(const std::string& key) const;
 
  private:
-  // Keyed by the class's own name (which the class in the value holds) or by an id kept in _ids.
-  using Store = std::map<std::string_view, media::SymbolClassPtr, std::less<>>;
+  // Keyed by the class's own name (which the class in the value holds) or by an id kept in _ids:
+  // entries in key order, where a registration list (which mostly runs in key order) appends
+  // them. One that comes out of order is appended all the same and the store put in order at its
+  // next lookup, a key registered twice keeping its later class.
+  struct Store {
+    using Entry = std::pair<std::string_view, media::SymbolClassPtr>;
+    mutable std::vector<Entry> entries;
+    mutable bool ordered = true;
+    void add(std::string_view key, const media::SymbolClassPtr& cls);
+    const std::vector<Entry>& sorted() const;
+    media::SymbolClassPtr find(std::string_view key) const;
+  };
   void _trace(const char* clipLine, const char* soundLine, bool sound, const media::SymbolClass& cls,
               const std::string& id) const;
   void _addClassTo(Store& store, const media::SymbolClassPtr& cls, const std::string& id);
-  template <class Map>
-  static std::vector<std::string> _getContentsOf(const Map& store) {
+  template <class Range>
+  static std::vector<std::string> _keysOf(const Range& entries) {
     std::vector<std::string> keys;
-    keys.reserve(store.size());
-    for (const auto& [k, v] : store) keys.emplace_back(k);  // map order: by character code
+    keys.reserve(entries.size());
+    for (const auto& [k, v] : entries) keys.emplace_back(k);  // in key order: by character code
     return keys;
   }
 

@@ -42,21 +42,56 @@ bool SymbolSpace::isPlayerName(std::string_view name) {
   return std::binary_search(v.begin(), v.end(), name, std::less<>());
 }
 
+std::size_t SymbolSpace::_position(std::string_view name, std::size_t hash) const {
+  const std::size_t mask = _slots.size() - 1;
+  std::size_t i = hash & mask;
+  while (_slots[i].cls && (_slots[i].hash != hash || _slots[i].name != name)) i = (i + 1) & mask;
+  return i;
+}
+
+const SymbolClassPtr& SymbolSpace::_held(std::string_view name) const {
+  static const SymbolClassPtr none;
+  if (_slots.empty()) return none;
+  return _slots[_position(name, hashOf(name))].cls;
+}
+
+void SymbolSpace::_grow(std::size_t wanted) {
+  std::size_t size = _slots.empty() ? 16 : _slots.size();
+  while (wanted > size / 4 * 3) size *= 2;
+  if (size == _slots.size()) return;
+  std::vector<Slot> old(size);
+  old.swap(_slots);
+  const std::size_t mask = size - 1;
+  for (auto& s : old) {
+    if (!s.cls) continue;
+    std::size_t i = s.hash & mask;
+    while (_slots[i].cls) i = (i + 1) & mask;
+    _slots[i] = std::move(s);
+  }
+}
+
 SymbolClassPtr SymbolSpace::define(SymbolClassPtr cls) {
   if (!cls) return nullptr;
   const std::string& name = cls->name();
   if (isPlayerName(name)) return find(name);
-  auto [it, inserted] = _classes.try_emplace(std::string_view(name), std::move(cls));
-  return it->second;
+  const std::size_t hash = hashOf(name);
+  _grow(_count + 1);
+  Slot& slot = _slots[_position(name, hash)];
+  if (slot.cls) return slot.cls;
+  slot.name = name;
+  slot.hash = hash;
+  slot.cls = std::move(cls);
+  ++_count;
+  return slot.cls;
 }
 
-void SymbolSpace::reserve(std::size_t more) { _classes.reserve(_classes.size() + more); }
+void SymbolSpace::reserve(std::size_t more) { _grow(_count + more); }
 
-SymbolClassPtr SymbolSpace::find(const std::string& name) const {
-  if (auto it = _classes.find(name); it != _classes.end()) return it->second;
+SymbolClassPtr SymbolSpace::find(std::string_view name) const {
+  if (const SymbolClassPtr& held = _held(name)) return held;
   if (!isPlayerName(name)) return nullptr;
-  auto& slot = _playerClasses[name];
-  if (!slot) slot = std::make_shared<PlayerClass>(name);
+  auto& slot = _playerClasses[std::string(name)];
+  if (!slot) slot = std::make_shared<PlayerClass>(std::string(name));
   return slot;
 }
 
