@@ -332,6 +332,9 @@ TEST_F(Playthrough, TheEndingRunsTheCreditsAndGoesBackToTheTower) {
     auto shot = screenshotAt(dir, o, 300, "credits-" + language);
     ASSERT_TRUE(shot);
     EXPECT_TRUE(showsTheCredits(*shot));
+    // Nothing stands over the credits: the interface buttons are hidden.
+    EXPECT_TRUE(pixelNear(*shot, 1220, 120, rgb(*shot, 1220, 400)));
+    EXPECT_TRUE(pixelNear(*shot, 60, 120, rgb(*shot, 60, 400)));
     o.frames = 1400;
     o.screenshot.clear();
     const PlayerRun run = playCleanly(dir, o, "after-credits-" + language);
@@ -514,7 +517,7 @@ TEST_F(Playthrough, TheRopeAndTheHookMakeTheGrapnelThatClimbsDownTheTower) {
     EXPECT_GT(countPixels(*rured, 1040, 480, 1120, 560, [](std::uint32_t c) { return near(c, 0xA03C5A, 16); }), 1500);
     EXPECT_EQ(countPixels(*rured, 1040, 480, 1120, 560, [](std::uint32_t c) { return near(c, 0x3A6EA5, 12); }), 0)
         << "Corbisk's blue coat is gone";
-    EXPECT_TRUE(pixelNear(*rured, 195, 674, 0x40209A, 48));
+    EXPECT_TRUE(pixelNear(*rured, 195, 674, 0xC8302C, 48));
     EXPECT_GT(countPixels(*rured, 0, 595, 640, 625, [](std::uint32_t c) { return near(c, 0xFF2A2A, 8); }), 200)
         << "her line in her colour, over the flask";
   }
@@ -735,7 +738,7 @@ TEST_F(Playthrough, ThePointerNamesHoldsForTheDiscAndOpensTheInventory) {
   auto button = shot(330, "button");
   ASSERT_TRUE(button);
   EXPECT_TRUE(inventoryOpen(*button));
-  EXPECT_GT(count(*button, 195, 672, 0xA92D40), 100) << "the item in the first slot";
+  EXPECT_GT(count(*button, 195, 672, 0x2E6FD8), 100) << "the blue flask in the first slot";
   auto closed = shot(390, "key-closed");
   ASSERT_TRUE(closed);
   EXPECT_FALSE(inventoryOpen(*closed));
