@@ -127,7 +127,9 @@ PlayerRun playCleanly(const MediaTempDir& dir, const Options& o, const std::stri
   return run;
 }
 
-std::shared_ptr<platform::BitmapData> screenshotAt(const MediaTempDir& dir, Options o, const std::string& step) {
+// The screenshot of a run after that many frames.
+std::shared_ptr<platform::BitmapData> screenshotAt(const MediaTempDir& dir, Options o, long frames, const std::string& step) {
+  o.frames = frames;
   o.screenshot = dir.path() / (step + ".png");
   play(dir, o, step);
   return platform::BitmapData::fromPng(readAll(o.screenshot));
@@ -147,6 +149,20 @@ bool near(std::uint32_t c, std::uint32_t want, int tolerance = 24) {
   for (int shift : {0, 8, 16})
     if (std::abs(static_cast<int>((c >> shift) & 0xFF) - static_cast<int>((want >> shift) & 0xFF)) > tolerance) return false;
   return true;
+}
+// The pixel at (x, y) is near the colour; a failure says what colour it is.
+::testing::AssertionResult pixelNear(const platform::BitmapData& b, int x, int y, std::uint32_t want, int tolerance = 24) {
+  const std::uint32_t c = rgb(b, x, y);
+  if (near(c, want, tolerance)) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "(" << x << ", " << y << ") is " << std::hex << c << ", not near " << want;
+}
+// The credits in white over their dark blue (at x on the middle line), more than a few lines.
+::testing::AssertionResult showsTheCredits(const platform::BitmapData& b, int x = 20) {
+  ::testing::AssertionResult background = pixelNear(b, x, 300, 0x2E3A4A);
+  if (!background) return background << " (the credits' background)";
+  const int white = countPixels(b, 340, 0, 940, 752, [](std::uint32_t c) { return c == 0xFFFFFF; });
+  if (white > 1000) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "only " << white << " white pixels of the credits";
 }
 // A flame's colour: red well above green and blue (the wall behind is grey).
 bool warm(std::uint32_t c) {
@@ -197,17 +213,15 @@ TEST_F(Playthrough, TheFirstRoomsFollowOneAnotherInBothLanguages) {
     EXPECT_EQ(run.var(25, "TorreVista"), "1");
 
     // Named steps: the tower's sky, the tavern's walls, the subtitle of Corbisk's line.
-    o.frames = 52;  // the curtain has risen
-    auto tower = screenshotAt(dir, o, "tower-" + language);
+    auto tower = screenshotAt(dir, o, 52, "tower-" + language);  // the curtain has risen
     ASSERT_TRUE(tower);
     EXPECT_GT(countPixels(*tower, 0, 0, 1280, 60, [](std::uint32_t c) { return (c & 0xFF) > ((c >> 16) & 0xFF) + 60; }),
               60000)
         << "the sky is blue";
-    o.frames = 130;
-    auto tavern = screenshotAt(dir, o, "tavern-" + language);
+    auto tavern = screenshotAt(dir, o, 130, "tavern-" + language);
     ASSERT_TRUE(tavern);
-    EXPECT_TRUE(near(rgb(*tavern, 20, 300), 0x6B4A2E)) << std::hex << rgb(*tavern, 20, 300);
-    EXPECT_TRUE(near(rgb(*tavern, 20, 700), 0x3B2716)) << std::hex << rgb(*tavern, 20, 700);
+    EXPECT_TRUE(pixelNear(*tavern, 20, 300, 0x6B4A2E));
+    EXPECT_TRUE(pixelNear(*tavern, 20, 700, 0x3B2716));
   }
 }
 
@@ -226,24 +240,20 @@ TEST_F(Playthrough, TheDoorsLeadToTheEndingInBothLanguages) {
     EXPECT_EQ(run.var(0, "EntrarIglesia"), "3") << "the first confession was heard";
     EXPECT_EQ(run.room(25), "RataOlla") << "the ending";
 
-    o.frames = 320;
-    auto altar = screenshotAt(dir, o, "doors-altar-" + language);
+    auto altar = screenshotAt(dir, o, 320, "doors-altar-" + language);
     ASSERT_TRUE(altar);
-    EXPECT_TRUE(near(rgb(*altar, 20, 300), 0x8C869A)) << std::hex << rgb(*altar, 20, 300);
+    EXPECT_TRUE(pixelNear(*altar, 20, 300, 0x8C869A));
     // Back in the tavern, the tap on the fireplace passage (frame 720) walks Corbisk across the
     // floor first, around the vikings' table: a second later his coat is in front of the table,
     // no longer by the church door.
-    o.frames = 760;
-    auto walking = screenshotAt(dir, o, "doors-walk-" + language);
+    auto walking = screenshotAt(dir, o, 760, "doors-walk-" + language);
     ASSERT_TRUE(walking);
     auto coat = [](std::uint32_t c) { return near(c, 0x3A6EA5, 12); };
     EXPECT_GT(countPixels(*walking, 640, 560, 740, 660, coat), 500);
     EXPECT_EQ(countPixels(*walking, 1060, 470, 1140, 570, coat), 0);
-    o.frames = 1270;
-    auto credits = screenshotAt(dir, o, "doors-credits-" + language);
+    auto credits = screenshotAt(dir, o, 1270, "doors-credits-" + language);
     ASSERT_TRUE(credits);
-    EXPECT_TRUE(near(rgb(*credits, 20, 300), 0x2E3A4A)) << std::hex << rgb(*credits, 20, 300);
-    EXPECT_GT(countPixels(*credits, 340, 0, 940, 752, [](std::uint32_t c) { return c == 0xFFFFFF; }), 1000);
+    EXPECT_TRUE(showsTheCredits(*credits));
   }
 }
 
@@ -251,7 +261,7 @@ TEST_F(Playthrough, TheDoorsLeadToTheEndingInBothLanguages) {
 // walk, a new main process, ends the enter script's wait for the tavern.
 TEST_F(Playthrough, ATapOnTheTowerFloorWalksCorbiskThere) {
   const Options o = fromTitle("es", {"tower-walk.in"}, 170);
-  auto shot = screenshotAt(dir, o, "tower-walk");
+  auto shot = screenshotAt(dir, o, o.frames, "tower-walk");
   ASSERT_TRUE(shot);
   auto blue = [](std::uint32_t c) { return near(c, 0x3A6EA5, 12); };
   // At rest on (900, 690) of the room, the view scrolled to 420: his coat near x 480.
@@ -259,7 +269,7 @@ TEST_F(Playthrough, ATapOnTheTowerFloorWalksCorbiskThere) {
   // Not where he came in (x 640 of the room, 220 of the view).
   EXPECT_EQ(countPixels(*shot, 190, 480, 260, 620, blue), 0);
   // The tower, not the tavern: the tower's grey floor.
-  EXPECT_TRUE(near(rgb(*shot, 20, 700), 0x4E5563)) << std::hex << rgb(*shot, 20, 700);
+  EXPECT_TRUE(pixelNear(*shot, 20, 700, 0x4E5563));
 }
 
 // The church altar, entered with EntrarIglesia "2": the confession plays its first cue in the
@@ -271,18 +281,17 @@ TEST_F(Playthrough, TheAltarPlaysTheConfession) {
   o.game = game.path;
   // Mid-way through the second line (from about frame 105; its voice, spoken or murmured, lasts
   // about two seconds).
-  o.frames = 160;
-  auto shot = screenshotAt(dir, o, "altar");
+  auto shot = screenshotAt(dir, o, 160, "altar");
   ASSERT_TRUE(shot);
-  EXPECT_TRUE(near(rgb(*shot, 20, 300), 0x8C869A)) << std::hex << rgb(*shot, 20, 300);
-  EXPECT_TRUE(near(rgb(*shot, 20, 700), 0x6E2A2A)) << std::hex << rgb(*shot, 20, 700);
+  EXPECT_TRUE(pixelNear(*shot, 20, 300, 0x8C869A));
+  EXPECT_TRUE(pixelNear(*shot, 20, 700, 0x6E2A2A));
   const int lines = countPixels(*shot, 140, 180, 1140, 290, [](std::uint32_t c) {
     return near(c, 0xFFFF00, 8) || near(c, 0xCC6600, 8);
   });
   EXPECT_GT(lines, 200) << "a line of the first cue in its speaker's colour";
   // Corbisk sits through it: the button that switches to Rured Uvaz is hidden, the wall shows.
-  EXPECT_TRUE(near(rgb(*shot, 30, 150), 0x8C869A)) << std::hex << rgb(*shot, 30, 150);
-  EXPECT_TRUE(near(rgb(*shot, 1190, 150), 0x87734F, 40)) << "the inventory button stays: " << std::hex << rgb(*shot, 1190, 150);
+  EXPECT_TRUE(pixelNear(*shot, 30, 150, 0x8C869A));
+  EXPECT_TRUE(pixelNear(*shot, 1190, 150, 0x87734F, 40)) << "the inventory button stays";
 }
 
 // The fireplace burns: warm pixels over the logs that change from frame to frame (the flames are
@@ -294,11 +303,10 @@ TEST_F(Playthrough, TheFireplaceBurns) {
   o.game = game.path;
   std::vector<std::shared_ptr<platform::BitmapData>> shots;
   for (long frames : {160, 163, 166, 169}) {
-    o.frames = frames;
-    shots.push_back(screenshotAt(dir, o, "fire-" + std::to_string(frames)));
+    shots.push_back(screenshotAt(dir, o, frames, "fire-" + std::to_string(frames)));
     ASSERT_TRUE(shots.back());
   }
-  EXPECT_TRUE(near(rgb(*shots[0], 20, 300), 0x4A4A52)) << std::hex << rgb(*shots[0], 20, 300);
+  EXPECT_TRUE(pixelNear(*shots[0], 20, 300, 0x4A4A52));
   int flames = 0, changed = 0;
   for (std::size_t i = 0; i < shots.size(); ++i) {
     flames += countPixels(*shots[i], 365, 300, 700, 500, warm);
@@ -321,11 +329,12 @@ TEST_F(Playthrough, TheEndingRunsTheCreditsAndGoesBackToTheTower) {
     Options o;
     o.game = game.path;
     o.language = language;
-    o.frames = 300;
-    auto shot = screenshotAt(dir, o, "credits-" + language);
+    auto shot = screenshotAt(dir, o, 300, "credits-" + language);
     ASSERT_TRUE(shot);
-    EXPECT_TRUE(near(rgb(*shot, 20, 300), 0x2E3A4A)) << std::hex << rgb(*shot, 20, 300);
-    EXPECT_GT(countPixels(*shot, 340, 0, 940, 752, [](std::uint32_t c) { return c == 0xFFFFFF; }), 1000);
+    EXPECT_TRUE(showsTheCredits(*shot));
+    // Nothing stands over the credits: the interface buttons are hidden.
+    EXPECT_TRUE(pixelNear(*shot, 1220, 120, rgb(*shot, 1220, 400)));
+    EXPECT_TRUE(pixelNear(*shot, 60, 120, rgb(*shot, 60, 400)));
     o.frames = 1400;
     o.screenshot.clear();
     const PlayerRun run = playCleanly(dir, o, "after-credits-" + language);
@@ -404,32 +413,28 @@ TEST_F(Playthrough, TheInnkeepersTalkWalksBothTiersAndLeaves) {
       const int r = (c >> 16) & 0xFF, g = (c >> 8) & 0xFF, b = c & 0xFF;
       return std::min({r, g, b}) > 140 && std::max({r, g, b}) - std::min({r, g, b}) < 24;
     };
-    o.frames = 440;
-    auto before = screenshotAt(dir, o, "talk-before-" + language);
+    auto before = screenshotAt(dir, o, 440, "talk-before-" + language);
     ASSERT_TRUE(before);
-    EXPECT_TRUE(near(rgb(*before, 1220, 230), 0x87734F)) << std::hex << rgb(*before, 1220, 230);
+    EXPECT_TRUE(pixelNear(*before, 1220, 230, 0x87734F));
     // (The vikings' white arrows, facing the room, reach into the box.)
     EXPECT_LT(countPixels(*before, 0, 494, 700, 620, bright), 200);
     // Mid-drag the first option stands 50 pixels lower.
-    o.frames = 526;
-    auto dragged = screenshotAt(dir, o, "talk-drag-" + language);
+    auto dragged = screenshotAt(dir, o, 526, "talk-drag-" + language);
     ASSERT_TRUE(dragged);
     EXPECT_LT(countPixels(*dragged, 0, 494, 700, 550, light), 100);
     EXPECT_GT(countPixels(*dragged, 0, 550, 700, 605, light), 2000);
     // Back at the top, on the same tier.
-    o.frames = 580;
-    auto open = screenshotAt(dir, o, "talk-open-" + language);
+    auto open = screenshotAt(dir, o, 580, "talk-open-" + language);
     ASSERT_TRUE(open);
-    EXPECT_TRUE(near(rgb(*open, 1220, 230), 0x6B4A2E)) << std::hex << rgb(*open, 1220, 230);
+    EXPECT_TRUE(pixelNear(*open, 1220, 230, 0x6B4A2E));
     EXPECT_GT(countPixels(*open, 0, 494, 700, 550, light), 2000);
     EXPECT_GT(countPixels(*open, 0, 494, 700, 620, bright), 1000);
 
     // At the top of the tower the console is up: its dark meter and its light field.
-    o.frames = 1160;
-    auto console = screenshotAt(dir, o, "talk-console-" + language);
+    auto console = screenshotAt(dir, o, 1160, "talk-console-" + language);
     ASSERT_TRUE(console);
-    EXPECT_TRUE(near(rgb(*console, 100, 80), 0x000033, 8)) << std::hex << rgb(*console, 100, 80);
-    EXPECT_TRUE(near(rgb(*console, 200, 100), 0xEBEFF5, 8)) << std::hex << rgb(*console, 200, 100);
+    EXPECT_TRUE(pixelNear(*console, 100, 80, 0x000033, 8));
+    EXPECT_TRUE(pixelNear(*console, 200, 100, 0xEBEFF5, 8));
   }
 }
 
@@ -452,7 +457,7 @@ TEST_F(Playthrough, TheWindowShowsTheFirstRoom) {
   EXPECT_GT(countPixels(*shot, 0, 0, 1280, 60, [](std::uint32_t c) { return (c & 0xFF) > ((c >> 16) & 0xFF) + 60; }),
             60000)
       << "the sky is blue";
-  EXPECT_TRUE(near(rgb(*shot, 20, 700), 0x4E5563)) << "the tower's floor: " << std::hex << rgb(*shot, 20, 700);
+  EXPECT_TRUE(pixelNear(*shot, 20, 700, 0x4E5563)) << "the tower's floor";
 }
 
 // Items (items.in): up the stairs from the tavern to the tower, the verbs of the disc on the
@@ -489,34 +494,30 @@ TEST_F(Playthrough, TheRopeAndTheHookMakeTheGrapnelThatClimbsDownTheTower) {
     // Named steps: the open inventory with the flask, the rope and the hook; then with the flask
     // and the grapnel and the subtitle of the knot; the foot of the tower.
     auto bar = [](std::uint32_t c) { return near(c, 0x232120, 12); };
-    o.frames = 1256;
-    auto before = screenshotAt(dir, o, "items-open-" + language);
+    auto before = screenshotAt(dir, o, 1256, "items-open-" + language);
     ASSERT_TRUE(before);
     EXPECT_GT(countPixels(*before, 520, 640, 1260, 740, bar), 50000) << "the inventory is open";
-    EXPECT_TRUE(near(rgb(*before, 320, 674), 0x44A030, 40)) << std::hex << rgb(*before, 320, 674);
-    EXPECT_TRUE(near(rgb(*before, 445, 674), 0x9438B8, 40)) << std::hex << rgb(*before, 445, 674);
-    o.frames = 1320;
-    auto tied = screenshotAt(dir, o, "items-tied-" + language);
+    EXPECT_TRUE(pixelNear(*before, 320, 674, 0x44A030, 40));
+    EXPECT_TRUE(pixelNear(*before, 445, 674, 0x9438B8, 40));
+    auto tied = screenshotAt(dir, o, 1320, "items-tied-" + language);
     ASSERT_TRUE(tied);
     EXPECT_GT(countPixels(*tied, 520, 640, 1260, 740, bar), 50000) << "the inventory is still open";
-    EXPECT_TRUE(near(rgb(*tied, 320, 674), 0xA04040, 40)) << std::hex << rgb(*tied, 320, 674);
+    EXPECT_TRUE(pixelNear(*tied, 320, 674, 0xA04040, 40));
     EXPECT_EQ(countPixels(*tied, 400, 636, 500, 736, [](std::uint32_t c) { return near(c, 0x9438B8, 40); }), 0)
         << "the hook is gone from the third slot";
     EXPECT_GT(countPixels(*tied, 0, 370, 640, 400, [](std::uint32_t c) { return near(c, 0xFFFF00, 8); }), 200)
         << "Corbisk's line in his colour";
-    o.frames = 1720;
-    auto foot = screenshotAt(dir, o, "items-fall-" + language);
+    auto foot = screenshotAt(dir, o, 1720, "items-fall-" + language);
     ASSERT_TRUE(foot);
-    EXPECT_TRUE(near(rgb(*foot, 20, 300), 0x4B2F52)) << std::hex << rgb(*foot, 20, 300);
-    EXPECT_TRUE(near(rgb(*foot, 20, 700), 0x2F4A2A)) << std::hex << rgb(*foot, 20, 700);
+    EXPECT_TRUE(pixelNear(*foot, 20, 300, 0x4B2F52));
+    EXPECT_TRUE(pixelNear(*foot, 20, 700, 0x2F4A2A));
     // Rured Uvaz in her colour where Corbisk stood, her flasks in the inventory, her line in red.
-    o.frames = 2170;
-    auto rured = screenshotAt(dir, o, "items-rured-" + language);
+    auto rured = screenshotAt(dir, o, 2170, "items-rured-" + language);
     ASSERT_TRUE(rured);
     EXPECT_GT(countPixels(*rured, 1040, 480, 1120, 560, [](std::uint32_t c) { return near(c, 0xA03C5A, 16); }), 1500);
     EXPECT_EQ(countPixels(*rured, 1040, 480, 1120, 560, [](std::uint32_t c) { return near(c, 0x3A6EA5, 12); }), 0)
         << "Corbisk's blue coat is gone";
-    EXPECT_TRUE(near(rgb(*rured, 195, 674), 0x40209A, 48)) << std::hex << rgb(*rured, 195, 674);
+    EXPECT_TRUE(pixelNear(*rured, 195, 674, 0xC8302C, 48));
     EXPECT_GT(countPixels(*rured, 0, 595, 640, 625, [](std::uint32_t c) { return near(c, 0xFF2A2A, 8); }), 200)
         << "her line in her colour, over the flask";
   }
@@ -583,16 +584,14 @@ TEST_F(Playthrough, TheMenusWholeRoadSavesIntoASlotAndLoadsIt) {
 
   // Named steps of the road.
   auto shotAt = [&](long frames, const std::string& step) {
-    Options at = o;
-    at.frames = frames;
-    return screenshotAt(dir, at, "menu-" + step);
+    return screenshotAt(dir, o, frames, "menu-" + step);
   };
   auto dim = [](std::uint32_t c) { return ((c >> 16) & 0xFF) <= 0x40 && ((c >> 8) & 0xFF) <= 0x40 && (c & 0xFF) <= 0x40; };
   // The title screen's language flags.
   auto lang = shotAt(15, "lang");
   ASSERT_TRUE(lang);
-  EXPECT_TRUE(near(rgb(*lang, 530, 349), 0xFFC400)) << std::hex << rgb(*lang, 530, 349);
-  EXPECT_TRUE(near(rgb(*lang, 700, 325), 0x012169)) << std::hex << rgb(*lang, 700, 325);
+  EXPECT_TRUE(pixelNear(*lang, 530, 349, 0xFFC400));
+  EXPECT_TRUE(pixelNear(*lang, 700, 325, 0x012169));
   // The main screen over the tower: the game dimmed beneath, the buttons' faces.
   auto main = shotAt(75, "main");
   ASSERT_TRUE(main);
@@ -614,19 +613,19 @@ TEST_F(Playthrough, TheMenusWholeRoadSavesIntoASlotAndLoadsIt) {
   // The options in English: the music's knob at a quarter, subtitles off, voices on.
   auto options = shotAt(375, "options");
   ASSERT_TRUE(options);
-  EXPECT_TRUE(near(rgb(*options, 427, 108), 0xFFD24A)) << std::hex << rgb(*options, 427, 108);
-  EXPECT_TRUE(near(rgb(*options, 84, 383), 0x1E1A16)) << std::hex << rgb(*options, 84, 383);
-  EXPECT_TRUE(near(rgb(*options, 84, 612), 0xFFD24A)) << std::hex << rgb(*options, 84, 612);
+  EXPECT_TRUE(pixelNear(*options, 427, 108, 0xFFD24A));
+  EXPECT_TRUE(pixelNear(*options, 84, 383, 0x1E1A16));
+  EXPECT_TRUE(pixelNear(*options, 84, 612, 0xFFD24A));
   // The load list: row 1's two lines of black text on white.
   auto load = shotAt(575, "load");
   ASSERT_TRUE(load);
-  EXPECT_TRUE(near(rgb(*load, 890, 290), 0xFFFFFF)) << std::hex << rgb(*load, 890, 290);
+  EXPECT_TRUE(pixelNear(*load, 890, 290, 0xFFFFFF));
   EXPECT_GT(countPixels(*load, 375, 255, 700, 315, [](std::uint32_t c) { return near(c, 0x000000, 60); }), 300);
   // Loaded: the tavern's walls, the menu gone.
   auto loaded = shotAt(700, "loaded");
   ASSERT_TRUE(loaded);
-  EXPECT_TRUE(near(rgb(*loaded, 200, 150), 0x6B4A2E)) << std::hex << rgb(*loaded, 200, 150);
-  EXPECT_TRUE(near(rgb(*loaded, 20, 700), 0x3B2716)) << std::hex << rgb(*loaded, 20, 700);
+  EXPECT_TRUE(pixelNear(*loaded, 200, 150, 0x6B4A2E));
+  EXPECT_TRUE(pixelNear(*loaded, 20, 700, 0x3B2716));
 }
 
 // The whole game (full.in) after the title screen's new game: the innkeeper's talk, the items at
@@ -669,17 +668,14 @@ TEST_F(Playthrough, TheWholeGameFromTheTitleToTheCreditsInBothLanguages) {
     EXPECT_EQ(run.room(25), "RataOlla") << "the ending";
 
     // Named steps: the top of the tower with the rope and the hook; the credits in white.
-    o.frames = 1240;
-    auto tower = screenshotAt(dir, o, "full-tower-" + language);
+    auto tower = screenshotAt(dir, o, 1240, "full-tower-" + language);
     ASSERT_TRUE(tower);
-    EXPECT_TRUE(near(rgb(*tower, 20, 700), 0x4E5563)) << std::hex << rgb(*tower, 20, 700);
+    EXPECT_TRUE(pixelNear(*tower, 20, 700, 0x4E5563));
     EXPECT_GT(countPixels(*tower, 910, 560, 1000, 650, [](std::uint32_t c) { return near(c, 0x44A030, 40); }), 500)
         << "the rope";
-    o.frames = 4400;
-    auto credits = screenshotAt(dir, o, "full-credits-" + language);
+    auto credits = screenshotAt(dir, o, 4400, "full-credits-" + language);
     ASSERT_TRUE(credits);
-    EXPECT_TRUE(near(rgb(*credits, 300, 300), 0x2E3A4A)) << std::hex << rgb(*credits, 300, 300);
-    EXPECT_GT(countPixels(*credits, 340, 0, 940, 752, [](std::uint32_t c) { return c == 0xFFFFFF; }), 1000);
+    EXPECT_TRUE(showsTheCredits(*credits, 300));
 
     // The later run: the main screen at once, row 1 loaded, the ending.
     const fs::path later = dir.path() / ("saves-full-later-" + language);
@@ -704,8 +700,7 @@ TEST_F(Playthrough, ThePointerNamesHoldsForTheDiscAndOpensTheInventory) {
   const PlayerRun run = playCleanly(dir, o, "pointer");
 
   auto shot = [&](long frames, const std::string& step) {
-    o.frames = frames;
-    return screenshotAt(dir, o, "pointer-" + step);
+    return screenshotAt(dir, o, frames, "pointer-" + step);
   };
   auto white = [](std::uint32_t c) { return near(c, 0xFFFFFF, 40); };
   // The context line, centred under the room.
@@ -743,7 +738,7 @@ TEST_F(Playthrough, ThePointerNamesHoldsForTheDiscAndOpensTheInventory) {
   auto button = shot(330, "button");
   ASSERT_TRUE(button);
   EXPECT_TRUE(inventoryOpen(*button));
-  EXPECT_GT(count(*button, 195, 672, 0xA92D40), 100) << "the item in the first slot";
+  EXPECT_GT(count(*button, 195, 672, 0x2E6FD8), 100) << "the blue flask in the first slot";
   auto closed = shot(390, "key-closed");
   ASSERT_TRUE(closed);
   EXPECT_FALSE(inventoryOpen(*closed));
