@@ -8,9 +8,10 @@ namespace vintrel::testing {
 
 class TempDir {
  public:
-  TempDir() {
+  // Named "vintrel-<tag>-…" under $TMPDIR (else /tmp); the path is empty when none could be made.
+  explicit TempDir(const std::string& tag = "io") {
     const char* base = std::getenv("TMPDIR");
-    std::string tmpl = std::string(base && *base ? base : "/tmp") + "/vintrel-io-XXXXXX";
+    std::string tmpl = std::string(base && *base ? base : "/tmp") + "/vintrel-" + tag + "-XXXXXX";
     if (::mkdtemp(tmpl.data())) path_ = tmpl;
   }
   ~TempDir() {
