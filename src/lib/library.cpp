@@ -19,13 +19,13 @@ Library::Library(std::string className, TraceWording wording)
 Library::~Library() = default;
 
 void Library::_trace(const char* clipLine, const char* soundLine, bool sound, const media::SymbolClass& cls,
-                     const std::string& id) const {
+                     std::string_view id) const {
   const char* prefix = sound ? soundLine : clipLine;
   if (!prefix || !Trace::enabled(platform::TraceLevel::Debug)) return;
-  Trace::debug(std::string(prefix) + cls.textForm() + " id: " + id);
+  Trace::debug(std::string(prefix) + cls.textForm() + " id: " + std::string(id));
 }
 
-std::optional<std::string> Library::addClip(const SymbolClassPtr& cls, const std::string& id) {
+std::optional<std::string> Library::addClip(SymbolClassPtr cls, std::string_view id) {
   if (!cls) return std::nullopt;
   switch (_wording) {
     case TraceWording::A:
@@ -48,11 +48,11 @@ std::optional<std::string> Library::addClip(const SymbolClassPtr& cls, const std
     }
     if (!inst.clip) return cls->textForm() + " is not a valid Clip.";
   }
-  _addClassTo(_clips, cls, id);
+  _addClassTo(_clips, std::move(cls), id);
   return std::nullopt;
 }
 
-std::optional<std::string> Library::addSound(const SymbolClassPtr& cls, const std::string& id) {
+std::optional<std::string> Library::addSound(SymbolClassPtr cls, std::string_view id) {
   if (!cls) return std::nullopt;
   if (_wording == TraceWording::A) _trace(nullptr, "Esto es un sonido: ", true, *cls, id);
   if (validationMode) {
@@ -63,7 +63,7 @@ std::optional<std::string> Library::addSound(const SymbolClassPtr& cls, const st
     }
     if (!inst.sound) return cls->textForm() + " is not a valid Sound.";
   }
-  _addClassTo(_sounds, cls, id);
+  _addClassTo(_sounds, std::move(cls), id);
   return std::nullopt;
 }
 
@@ -73,16 +73,16 @@ std::optional<std::string> Library::addXML(const platform::XmlDocPtr& doc, const
   return std::nullopt;
 }
 
-void Library::_addClassTo(Store& store, const SymbolClassPtr& cls, const std::string& id) {
+void Library::_addClassTo(Store& store, SymbolClassPtr cls, std::string_view id) {
   // Without an id, the unqualified class name.
   std::string_view key = cls->name();
   if (!id.empty()) key = _ids.emplace_back(id);
-  store.add(key, cls);
+  store.add(key, std::move(cls));
 }
 
-void Library::Store::add(std::string_view key, const SymbolClassPtr& cls) {
+void Library::Store::add(std::string_view key, SymbolClassPtr cls) {
   if (ordered && !entries.empty() && !(entries.back().first < key)) ordered = false;
-  entries.emplace_back(key, cls);
+  entries.emplace_back(key, std::move(cls));
 }
 
 const std::vector<Library::Store::Entry>& Library::Store::sorted() const {
@@ -107,20 +107,27 @@ SymbolClassPtr Library::Store::find(std::string_view key) const {
   return it != all.end() && it->first == key ? it->second : nullptr;
 }
 
-bool Library::runRegistrationList(const std::vector<Registration>& list) {
+bool Library::runRegistrationList(std::vector<Registration> list) {
   if (_registered) return true;
   _registered = true;
+  std::size_t clips = 0, sounds = 0;
   for (const auto& r : list) {
+    clips += r.kind == media::RegistrationDef::Kind::Clip;
+    sounds += r.kind == media::RegistrationDef::Kind::Sound;
+  }
+  _clips.entries.reserve(_clips.entries.size() + clips);
+  _sounds.entries.reserve(_sounds.entries.size() + sounds);
+  for (auto& r : list) {
     std::optional<std::string> error;
     switch (r.kind) {
       case media::RegistrationDef::Kind::Clip:
-        error = addClip(r.cls, r.id);
+        error = addClip(std::move(r.cls), r.id);
         break;
       case media::RegistrationDef::Kind::Sound:
-        error = addSound(r.cls, r.id);
+        error = addSound(std::move(r.cls), r.id);
         break;
       case media::RegistrationDef::Kind::Xml:
-        error = addXML(r.doc, r.id);
+        error = addXML(r.doc, std::string(r.id));
         break;
     }
     if (error) {

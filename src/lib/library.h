@@ -43,20 +43,20 @@ class Library : public platform::MovieClip, public media::ILibrary {
   // Each writes the library's trace line (addClip in every wording but silent; addSound only in
   // wording A; addXML never), applies the validation check when validationMode is on, then
   // stores. The result is the validation error's text, or nullopt when the entry was stored.
-  std::optional<std::string> addClip(const media::SymbolClassPtr& cls, const std::string& id = "");
-  std::optional<std::string> addSound(const media::SymbolClassPtr& cls, const std::string& id = "");
+  std::optional<std::string> addClip(media::SymbolClassPtr cls, std::string_view id = {});
+  std::optional<std::string> addSound(media::SymbolClassPtr cls, std::string_view id = {});
   std::optional<std::string> addXML(const platform::XmlDocPtr& doc, const std::string& id);
 
   struct Registration {
     media::RegistrationDef::Kind kind = media::RegistrationDef::Kind::Clip;
     media::SymbolClassPtr cls;  // Clip, Sound
     platform::XmlDocPtr doc;    // Xml
-    std::string id;
+    std::string_view id;        // text the caller keeps while the list runs; the library copies it
   };
   // Runs the registration list, once: a second call does nothing. A validation error ends the
   // list there (the later entries stay unregistered) and is written as an error trace line.
   // False when the list was ended by an error.
-  bool runRegistrationList(const std::vector<Registration>& list);
+  bool runRegistrationList(std::vector<Registration> list);
   bool registered() const { return _registered; }
 
   // --- ILibrary
@@ -85,13 +85,13 @@ class Library : public platform::MovieClip, public media::ILibrary {
     using Entry = std::pair<std::string_view, media::SymbolClassPtr>;
     mutable std::vector<Entry> entries;
     mutable bool ordered = true;
-    void add(std::string_view key, const media::SymbolClassPtr& cls);
+    void add(std::string_view key, media::SymbolClassPtr cls);
     const std::vector<Entry>& sorted() const;
     media::SymbolClassPtr find(std::string_view key) const;
   };
   void _trace(const char* clipLine, const char* soundLine, bool sound, const media::SymbolClass& cls,
-              const std::string& id) const;
-  void _addClassTo(Store& store, const media::SymbolClassPtr& cls, const std::string& id);
+              std::string_view id) const;
+  void _addClassTo(Store& store, media::SymbolClassPtr cls, std::string_view id);
   template <class Range>
   static std::vector<std::string> _keysOf(const Range& entries) {
     std::vector<std::string> keys;

@@ -98,7 +98,7 @@ OpenedLibrary openChecked(std::string bytes, const std::string& path, const Symb
       entry.doc = content->xml(r.file, "XML \"" + r.id + "\"");
     } else {
       if (nextSound < soundClasses.size() && manifest->sounds[nextSound].className == r.className)
-        entry.cls = soundClasses[nextSound++];
+        entry.cls = std::move(soundClasses[nextSound++]);
       else
         entry.cls = space->find(r.className);
       if (!entry.cls) {
@@ -109,7 +109,7 @@ OpenedLibrary openChecked(std::string bytes, const std::string& path, const Symb
     }
     list.push_back(std::move(entry));
   }
-  library->runRegistrationList(list);
+  library->runRegistrationList(std::move(list));
   out.library = std::move(library);
   return out;
 }
