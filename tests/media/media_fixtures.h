@@ -51,12 +51,6 @@ inline std::string libraryXml(const std::string& rootClass, const std::string& r
          registerBody + "</register>\n" + definitions + "\n</library>\n";
 }
 
-inline void writeFile(const std::filesystem::path& p, const std::string& bytes) {
-  std::filesystem::create_directories(p.parent_path());
-  std::ofstream out(p, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
 struct MediaTempDir : TempDir {
   MediaTempDir() : TempDir("media") {}
 };

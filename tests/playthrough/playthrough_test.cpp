@@ -25,11 +25,6 @@ namespace fs = std::filesystem;
 const fs::path kGame = fs::path(VINTREL_BINARY_DIR) / "game";
 const fs::path kInputs = fs::path(VINTREL_FIXTURES).parent_path() / "playthrough";
 
-std::string readAll(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
 // One run of the player and what it left behind.
 struct PlayerRun {
   int status = -1;
@@ -40,7 +35,7 @@ struct PlayerRun {
   // slot (0 the room-exit save "Autoguardado", 25 the auto-save written on entering a room).
   std::string record(int slot = -1) const {
     const std::string name = slot < 0 ? "vintrel-vintrel-demo.txt" : "vintrel-vintrel-demo-save" + std::to_string(slot) + ".txt";
-    const std::string bytes = readAll(saves / name);
+    const std::string bytes = readFile(saves / name);
     return bytes.size() > 2 ? bytes.substr(2) : std::string();
   }
   // A game-state variable of a slot, "" when unset.
@@ -84,7 +79,7 @@ PlayerRun play(const MediaTempDir& dir, const Options& o, const std::string& run
                      std::to_string(o.frames) + " --log warning --param language=" + o.language;
   if (!o.input.empty()) {
     std::string events;
-    for (const std::string& file : o.input) events += readAll(kInputs / file) + "\n";
+    for (const std::string& file : o.input) events += readFile(kInputs / file) + "\n";
     const fs::path joined = dir.path() / ("input-" + runName + ".in");
     writeFile(joined, events);
     args += " --input " + joined.string();
@@ -132,7 +127,7 @@ std::shared_ptr<platform::BitmapData> screenshotAt(const MediaTempDir& dir, Opti
   o.frames = frames;
   o.screenshot = dir.path() / (step + ".png");
   play(dir, o, step);
-  return platform::BitmapData::fromPng(readAll(o.screenshot));
+  return platform::BitmapData::fromPng(readFile(o.screenshot));
 }
 
 std::uint32_t rgb(const platform::BitmapData& b, int x, int y) { return b.getPixel32(x, y) & 0xFFFFFF; }
@@ -179,7 +174,7 @@ struct GameCopy {
   // Instead of the title screen, the start-up script goes into the room.
   void startIn(const std::string& room, const std::string& before = "") {
     const fs::path global = path / "xml" / "global.xml";
-    std::string text = readAll(global);
+    std::string text = readFile(global);
     // The start-up script's title screen, after its key bindings.
     const std::string from = "<menu display=\"show\"/>";
     const auto script = text.find("<script id=\"_onStartUp\">");
@@ -356,7 +351,7 @@ TEST_F(Playthrough, DamagedCopiesStillPlay) {
   const std::vector<Case> cases = {
       {"broken-room",
        [](const fs::path& g) {
-         const std::string text = readAll(g / "xml" / "Barra.xml");
+         const std::string text = readFile(g / "xml" / "Barra.xml");
          writeFile(g / "xml" / "Barra.xml", text.substr(0, text.size() / 3));
        },
        "[warning] [Room] xml/Barra.xml could not be read; the room is empty.",
@@ -452,7 +447,7 @@ TEST_F(Playthrough, TheWindowShowsTheFirstRoom) {
   o.screenshot = dir.path() / "window.png";
   const PlayerRun run = play(dir, o, "window");
   EXPECT_EQ(run.status, 0) << run.log;
-  auto shot = platform::BitmapData::fromPng(readAll(o.screenshot));
+  auto shot = platform::BitmapData::fromPng(readFile(o.screenshot));
   ASSERT_TRUE(shot) << run.log;
   EXPECT_GT(countPixels(*shot, 0, 0, 1280, 60, [](std::uint32_t c) { return (c & 0xFF) > ((c >> 16) & 0xFF) + 60; }),
             60000)
