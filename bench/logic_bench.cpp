@@ -23,6 +23,7 @@
 #include "player/core/least/least_services.h"
 #include "player/fileio/fileio.h"
 #include "player/fileio/game_cache.h"
+#include "player/fileio/memory_store.h"
 #include "player/logic/logic_parser.h"
 #include "player/logic/math_parser.h"
 #include "player/logic/string_util.h"
@@ -44,24 +45,6 @@ const char* kGlobal = R"(<global id="bench-logic" compact="1"><config actor="her
 <items><item id="Rana"/><item id="Copas"/><item id="Vela"/><item id="Llave"/><item id="Cuerda"/></items>
 <inventories><inventory id="corbiskInv" items="Rana,Copas,Vela,Llave,Cuerda"/></inventories></global>)";
 
-class MemoryRecord : public fileio::FileIO {
- public:
-  using FileIO::FileIO;
-  void load() override {
-    setData(utils::makeObject());
-    _onLoadComplete();
-  }
-  void save() override { _onSaveComplete(); }
-  void clear() override { _onClearComplete(); }
-};
-
-class MemoryStores : public fileio::FileIOFactory {
- public:
-  std::shared_ptr<fileio::FileIO> getFileIO(const std::string& uri) override {
-    return std::make_shared<MemoryRecord>(uri);
-  }
-};
-
 struct Game {
   std::unique_ptr<Registry> registry;
   fileio::GameCache* store = nullptr;
@@ -72,7 +55,7 @@ struct Game {
       return std::nullopt;
     });
     ServiceFactories f;
-    f.cache = [] { return std::make_shared<fileio::GameCache>(std::make_shared<MemoryStores>()); };
+    f.cache = [] { return std::make_shared<fileio::GameCache>(std::make_shared<fileio::MemoryFileIOFactory>()); };
     f.model = [] { return model::GameModel::create(); };
     f.controller = [] { return std::make_shared<core::LeastGameController>(); };
     registry = std::make_unique<Registry>(f);

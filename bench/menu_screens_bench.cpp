@@ -13,36 +13,18 @@
 // same state.
 #include <benchmark/benchmark.h>
 
-#include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
 
-#include "app/shell.h"
-#include "external/ivintrel_player.h"
+#include "bench_game_files.h"
+#include "bench_save_state.h"
+#include "bench_shell_player.h"
 #include "menu/actions/menu_action.h"
-#include "menu/controls/menu_controls.h"
 #include "menu/game_menu.h"
 #include "menu/menu_view.h"
 #include "menu/vp_game_menu.h"
-#include "platform/markup.h"
-#include "platform/render.h"
-#include "platform/runtime.h"
-#include "platform/stage.h"
-#include "platform/trace.h"
-#include "player/control/game_controller.h"
-#include "player/core/least/least_services.h"
-#include "player/display/game_display.h"
 #include "player/fileio/game_cache.h"
-#include "player/model/xml_loader.h"
-#include "player/registry.h"
-#include "player/room/room_display.h"
-#include "player/vintrel_player.h"
-#include "bench_game_files.h"
-#include "bench_save_state.h"
-#include "player/ui/game_debugger.h"
 
-namespace fs = std::filesystem;
 using namespace vintrel;
 
 namespace {
@@ -59,74 +41,31 @@ const char* kGlobal =
 
 const char* const kSaveName = "Partida 3<br>12/03/2024 18:43";
 
-// The player on the menu game, its room shown and the menu closed; null parts when it did not
+// The bench room of 40 layers, its own libraries left out: its layers are built without art.
+std::string menuRoom() {
+  std::string room = benchfiles::roomFile(40, 40 * 200 / 60);
+  const std::string libs = " coreLibs=\"lib/Bench.alb\" voiceLibs=\"voice/BenchVoice.alb\"";
+  if (auto at = room.find(libs); at != std::string::npos) room.erase(at, libs.size());
+  return room;
+}
+
+// The player on the menu game, its room shown and the menu closed; `error` says what did not
 // come up.
-struct MenuPlayer {
-  benchsave::BenchFolder saves;
-  fs::path gameDir = saves.path() / "game";
-  std::unique_ptr<platform::Runtime> runtime;
-  std::unique_ptr<Registry> registry;
-  std::shared_ptr<app::VintrelPlayerApp> player;
+struct MenuPlayer : benchfiles::ShellPlayer {
   menu::GameMenu* host = nullptr;
   menu::VPGameMenu* root = nullptr;
 
-  MenuPlayer() {
-    platform::Trace::setLevel(platform::TraceLevel::Error);
-    fs::create_directories(gameDir / "xml");
-    fs::create_directories(gameDir / "lib");
-    std::ofstream(gameDir / "xml" / "global.xml", std::ios::binary) << kGlobal;
-    // The room's own libraries are left out: its layers are built without art.
-    std::string room = benchfiles::roomFile(40, 40 * 200 / 60);
-    const std::string libs = " coreLibs=\"lib/Bench.alb\" voiceLibs=\"voice/BenchVoice.alb\"";
-    if (auto at = room.find(libs); at != std::string::npos) room.erase(at, libs.size());
-    std::ofstream(gameDir / "xml" / "Bench40.xml", std::ios::binary) << room;
-    for (const char* file : {"lib/menu.alb", "lib/ui.alb"}) {
-      std::error_code ec;
-      fs::copy_file(fs::path(VINTREL_GAME_DIR) / file, gameDir / file, ec);
-    }
-
-    model::XMLLoader::resetDefaults();
-    menu::defineMenuBehaviours();
-    platform::RuntimeConfig config;
-    config.headless = true;
-    config.gameDir = gameDir;
-    config.saveDir = saves.path() / "records";
-    fs::create_directories(config.saveDir);
-    runtime = std::make_unique<platform::Runtime>(config);
-    ServiceFactories f = ServiceFactories::defaults();
-    f.display = [] { return std::make_shared<display::GameDisplay>(); };
-    f.controller = [] { return control::GameController::create(); };
-    f.sound = [] { return std::make_shared<core::LeastGameSound>(); };
-    f.debug = [] { return std::make_shared<ui::GameDebugger>(); };
-    registry = std::make_unique<Registry>(f);
-    app::ShellEnvironment env;
-    env.gameFolder = &runtime->gameFolder();
-    env.saveFolder = config.saveDir;
-    player = std::make_shared<app::VintrelPlayerApp>(env);
-    runtime->stage().addChild(player);
-    for (int i = 0; i < 20 && player->startupState() != VintrelPlayer::StartupState::Running; ++i) runtime->step();
+  MenuPlayer()
+      : ShellPlayer({.xml = {{"global.xml", kGlobal}, {"Bench40.xml", menuRoom()}},
+                     .bundled = {"lib/menu.alb", "lib/ui.alb"},
+                     .tweens = false}) {
     host = dynamic_cast<menu::GameMenu*>(registry->gameMenu());
     root = menu::VPGameMenu::instance();
-    if (!ready()) return;
+    if (error.empty() && !(host && root && host->allowMenuAccess())) error = "the menu did not come up";
+    if (!error.empty()) return;
     controller().setHasSelectedLanguage(true);
-    controller().processXML(platform::parseMarkupRoot("<script><game room=\"Bench40:pos0\"/></script>"), false);
-    for (int i = 0; i < 20 && !roomShown(); ++i) runtime->step();
+    enterRoom("Bench40:pos0", 0);
   }
-  ~MenuPlayer() {
-    runtime->stage().removeChildren();
-    player.reset();
-    registry.reset();
-    runtime.reset();
-    model::XMLLoader::resetDefaults();
-  }
-  bool ready() const {
-    return player->startupState() == VintrelPlayer::StartupState::Running && host && root && host->allowMenuAccess();
-  }
-  bool roomShown() const {
-    auto* room = dynamic_cast<room::RoomDisplay*>(registry->room());
-    return room && room->loaded();
-  }
-  control::GameController& controller() { return *static_cast<control::GameController*>(registry->controller()); }
   fileio::GameCache& store() { return *static_cast<fileio::GameCache*>(registry->cache()); }
   void open() { host->show(false); }
   // The menu hides itself through its `menu` command; a host it left open is closed here.
@@ -144,18 +83,18 @@ struct MenuPlayer {
 // The player with its room shown, or null (the benchmark skipped) when it did not come up.
 std::unique_ptr<MenuPlayer> playerInRoom(benchmark::State& st) {
   auto p = std::make_unique<MenuPlayer>();
-  if (p->ready() && p->roomShown()) return p;
-  st.SkipWithError("the player, its menu or its room did not come up");
+  if (p->error.empty()) return p;
+  st.SkipWithError(p->error.c_str());
   return nullptr;
 }
 
 void BM_MenuOpen(benchmark::State& st) {
   auto p = playerInRoom(st);
   if (!p) return;
-  platform::Renderer& renderer = p->runtime->renderer();
+  platform::Renderer& renderer = p->renderer();
   for (auto _ : st) {
     p->open();
-    renderer.render(p->runtime->stage());
+    renderer.render(p->stage());
     p->close();
   }
   p->open();
@@ -167,31 +106,28 @@ void BM_MenuRedraw(benchmark::State& st) {
   auto p = playerInRoom(st);
   if (!p) return;
   p->open();
-  platform::Renderer& renderer = p->runtime->renderer();
-  for (auto _ : st) renderer.render(p->runtime->stage());
+  platform::Renderer& renderer = p->renderer();
+  for (auto _ : st) renderer.render(p->stage());
 }
 BENCHMARK(BM_MenuRedraw)->Unit(benchmark::kMicrosecond);
 
 // Saves into slot 3 on the state of BM_SaveGame with the menu open, one variable changed before
 // each save: through a save action of the menu, or by the controller's own call.
 void saveOnSlot3(benchmark::State& st, bool throughMenu) {
-  MenuPlayer p;
-  if (!p.ready()) {
-    st.SkipWithError("the player or its menu did not come up");
-    return;
-  }
-  p.fillState();
-  p.open();
-  fileio::Cache vars = p.store().getSessionVars();
+  auto p = playerInRoom(st);
+  if (!p) return;
+  p->fillState();
+  p->open();
+  fileio::Cache vars = p->store().getSessionVars();
   int turn = 0;
   for (auto _ : st) {
     vars.setValue("turn", ++turn);
     if (throughMenu)
       std::make_shared<menu::SaveGameAction>(3, kSaveName)->call();
     else
-      p.controller().saveGame(3, kSaveName);
+      p->controller().saveGame(3, kSaveName);
   }
-  if (throughMenu && p.root->view() != p.root->screen(menu::MenuView::MAIN))
+  if (throughMenu && p->root->view() != p->root->screen(menu::MenuView::MAIN))
     st.SkipWithError("the save did not return to MAIN");
 }
 

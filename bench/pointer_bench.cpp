@@ -10,34 +10,16 @@
 // BM_PointerFrame/full. The counters say what the last frame drew again.
 #include <benchmark/benchmark.h>
 
-#include <filesystem>
-#include <fstream>
-#include <memory>
 #include <sstream>
 #include <string>
 
-#include "app/shell.h"
+#include "bench_shell_player.h"
 #include "menu/game_menu.h"
-#include "platform/markup.h"
-#include "platform/render.h"
-#include "platform/runtime.h"
-#include "platform/stage.h"
-#include "platform/trace.h"
-#include "player/control/game_controller.h"
-#include "player/core/least/least_services.h"
-#include "player/display/game_display.h"
-#include "player/model/xml_loader.h"
-#include "player/registry.h"
-#include "player/room/room_display.h"
-#include "player/tween/tween_engine.h"
 #include "player/ui/context.h"
 #include "player/ui/cursor.h"
 #include "player/ui/inventory.h"
 #include "player/ui/inventory_slot.h"
-#include "player/vintrel_player.h"
-#include "bench_save_state.h"
 
-namespace fs = std::filesystem;
 using namespace vintrel;
 
 namespace {
@@ -97,58 +79,18 @@ std::string roomFile() {
   return o.str();
 }
 
-// The player on the pointer game with its room shown and the curtain lifted; null parts when it
-// did not come up.
-struct PointerPlayer {
-  benchsave::BenchFolder saves;
-  fs::path gameDir = saves.path() / "game";
-  std::unique_ptr<platform::Runtime> runtime;
-  std::unique_ptr<tween::TweenEngine> tweens;
-  std::unique_ptr<Registry> registry;
-  std::shared_ptr<app::VintrelPlayerApp> player;
-  std::string error;
-
-  PointerPlayer() {
-    platform::Trace::setLevel(platform::TraceLevel::Error);
-    fs::create_directories(gameDir / "xml");
-    fs::create_directories(gameDir / "lib");
-    std::ofstream(gameDir / "xml" / "global.xml", std::ios::binary) << globalFile();
-    std::ofstream(gameDir / "xml" / "Puntero.xml", std::ios::binary) << roomFile();
-    std::ofstream(gameDir / "xml" / "system.xml", std::ios::binary)
-        << "<system><invenMode>static</invenMode><actionMode>dynamic</actionMode></system>";
-    for (const char* file : {"lib/ui.alb", "lib/menu.alb", "lib/ObjetosEp1.alb", "lib/AltoTorre.alb", "lib/corbisk.alb"}) {
-      std::error_code ec;
-      fs::copy_file(fs::path(VINTREL_GAME_DIR) / file, gameDir / file, ec);
-      if (ec) error = std::string("the bundled game's ") + file + " is missing";
-    }
-    model::XMLLoader::resetDefaults();
-    platform::RuntimeConfig config;
-    config.headless = true;
-    config.gameDir = gameDir;
-    config.saveDir = saves.path() / "records";
-    fs::create_directories(config.saveDir);
-    runtime = std::make_unique<platform::Runtime>(config);
-    tweens = std::make_unique<tween::TweenEngine>(runtime->loop());
-    tweens->makeCurrent();
-    ServiceFactories f = ServiceFactories::defaults();
-    f.sound = [] { return std::make_shared<core::LeastGameSound>(); };
-    registry = std::make_unique<Registry>(f);
-    app::ShellEnvironment env;
-    env.gameFolder = &runtime->gameFolder();
-    env.saveFolder = config.saveDir;
-    player = std::make_shared<app::VintrelPlayerApp>(env);
-    runtime->stage().addChild(player);
-    for (int i = 0; i < 40 && player->startupState() != VintrelPlayer::StartupState::Running; ++i) runtime->step();
-    if (player->startupState() != VintrelPlayer::StartupState::Running) {
-      error = "the player did not start";
-      return;
-    }
+// The player on the pointer game with its room shown, the curtain lifted and the pointer over a
+// hot spot; `error` says what did not come up.
+struct PointerPlayer : benchfiles::ShellPlayer {
+  PointerPlayer()
+      : ShellPlayer({.xml = {{"global.xml", globalFile()},
+                             {"Puntero.xml", roomFile()},
+                             {"system.xml", "<system><invenMode>static</invenMode><actionMode>dynamic</actionMode></system>"}},
+                     .bundled = {"lib/ui.alb", "lib/menu.alb", "lib/ObjetosEp1.alb", "lib/AltoTorre.alb", "lib/corbisk.alb"}}) {
+    if (!error.empty()) return;
     if (auto* menu = registry->gameMenu()) menu->hide(false);
-    controller().processXML(platform::parseMarkupRoot("<script><game room=\"Puntero:centro\"/></script>"), false);
-    for (int i = 0; i < 80 && !roomShown(); ++i) runtime->step();
     // The curtain lifts and the pointer fades in.
-    for (int i = 0; i < 60; ++i) runtime->step();
-    if (!roomShown()) error = "the room was not shown";
+    enterRoom("Puntero:centro", 60);
     // The pointer over a hot spot names it on the context line and takes the hover look.
     pointAt(1, 0);
     for (int i = 0; i < 60; ++i) runtime->step();
@@ -163,21 +105,6 @@ struct PointerPlayer {
     if (error.empty() && (!inventory || !inventory->active() || filled != 8))
       error = "the inventory is not open on 8 filled slots";
   }
-  ~PointerPlayer() {
-    runtime->stage().removeChildren();
-    player.reset();
-    registry.reset();
-    tweens.reset();
-    runtime.reset();
-    model::XMLLoader::resetDefaults();
-  }
-  bool roomShown() const {
-    auto* room = dynamic_cast<room::RoomDisplay*>(registry->room());
-    return room && room->loaded();
-  }
-  control::GameController& controller() { return *static_cast<control::GameController*>(registry->controller()); }
-  platform::Stage& stage() { return runtime->stage(); }
-  platform::Renderer& renderer() { return runtime->renderer(); }
   // What the last frame drew again.
   void count(benchmark::State& state) {
     state.counters["rects"] = renderer().stats().rects;
@@ -188,43 +115,41 @@ struct PointerPlayer {
   void pointAt(int n, int step) { stage().pointerMove(spotX(n) + 30 + (step & 1) * 5, spotY(n) + 40); }
 };
 
-PointerPlayer& thePlayer() {
+// The one player of these benchmarks with the pointer on hot spot 0 and the stage drawn, or null
+// (the benchmark skipped) when it did not come up.
+PointerPlayer* onFirstSpot(benchmark::State& state) {
   static PointerPlayer p;
-  return p;
+  if (!p.error.empty()) {
+    state.SkipWithError(p.error.c_str());
+    return nullptr;
+  }
+  p.pointAt(0, 0);
+  p.renderer().render(p.stage());
+  return &p;
 }
 
 void pointerFrame(benchmark::State& state, bool full) {
-  PointerPlayer& p = thePlayer();
-  if (!p.error.empty()) {
-    state.SkipWithError(p.error.c_str());
-    return;
-  }
-  p.pointAt(0, 0);
-  p.renderer().render(p.stage());
+  PointerPlayer* p = onFirstSpot(state);
+  if (!p) return;
   int step = 0;
   for (auto _ : state) {
-    p.pointAt(0, ++step);
-    if (full) p.renderer().invalidateAll();
-    p.renderer().renderIfNeeded(p.stage());
+    p->pointAt(0, ++step);
+    if (full) p->renderer().invalidateAll();
+    p->renderer().renderIfNeeded(p->stage());
   }
-  p.count(state);
+  p->count(state);
 }
 
 void hoverChange(benchmark::State& state) {
-  PointerPlayer& p = thePlayer();
-  if (!p.error.empty()) {
-    state.SkipWithError(p.error.c_str());
-    return;
-  }
-  p.pointAt(0, 0);
-  p.renderer().render(p.stage());
+  PointerPlayer* p = onFirstSpot(state);
+  if (!p) return;
   int step = 0;
   for (auto _ : state) {
     ++step;
-    p.pointAt(step & 1, 0);
-    p.renderer().renderIfNeeded(p.stage());
+    p->pointAt(step & 1, 0);
+    p->renderer().renderIfNeeded(p->stage());
   }
-  p.count(state);
+  p->count(state);
 }
 
 const bool kRegistered = [] {

@@ -15,32 +15,15 @@
 // frame with the whole stage drawn again.
 #include <benchmark/benchmark.h>
 
-#include <filesystem>
-#include <fstream>
-#include <memory>
 #include <sstream>
 #include <string>
-#include <vector>
 
-#include "app/shell.h"
-#include "bench_save_state.h"
+#include "bench_shell_player.h"
 #include "menu/game_menu.h"
-#include "platform/markup.h"
-#include "platform/render.h"
-#include "platform/runtime.h"
-#include "platform/stage.h"
 #include "platform/text_field.h"
-#include "platform/trace.h"
-#include "player/control/game_controller.h"
-#include "player/core/least/least_services.h"
-#include "player/model/xml_loader.h"
-#include "player/registry.h"
-#include "player/room/room_display.h"
-#include "player/tween/tween_engine.h"
 #include "player/ui/game_debugger.h"
 #include "player/ui/tree_menu.h"
 
-namespace fs = std::filesystem;
 using namespace vintrel;
 
 namespace {
@@ -88,93 +71,34 @@ const char* kGlobalFile =
     "<scripts><script id=\"_onStartUp\"><game actor=\"Corbisk\"/></script></scripts></global>\n";
 
 // The application shell on the tavern with its room shown and the curtain lifted; `error` says
-// what did not come up. Each benchmark run makes its own, so that its registry is the current one
-// only while it runs.
-struct ShellPlayer {
-  benchsave::BenchFolder saves;
-  fs::path gameDir = saves.path() / "game";
-  std::unique_ptr<platform::Runtime> runtime;
-  std::unique_ptr<tween::TweenEngine> tweens;
-  std::unique_ptr<Registry> registry;
-  std::shared_ptr<app::Pellimor> main;
-  std::string error;
-
-  ShellPlayer() {
-    platform::Trace::setLevel(platform::TraceLevel::Error);
-    fs::create_directories(gameDir / "xml");
-    fs::create_directories(gameDir / "lib");
-    std::ofstream(gameDir / "xml" / "global.xml", std::ios::binary) << kGlobalFile;
-    std::ofstream(gameDir / "xml" / "Taberna.xml", std::ios::binary) << tavernFile();
-    for (const char* file : {"Pellimor.alb", "lib/ui.alb", "lib/menu.alb", "lib/Barra.alb", "lib/corbisk.alb"}) {
-      std::error_code ec;
-      fs::copy_file(fs::path(VINTREL_GAME_DIR) / file, gameDir / file, ec);
-      if (ec) error = std::string("the bundled game's ") + file + " is missing";
-    }
-    model::XMLLoader::resetDefaults();
-    platform::RuntimeConfig config;
-    config.headless = true;
-    config.gameDir = gameDir;
-    config.saveDir = saves.path() / "records";
-    fs::create_directories(config.saveDir);
-    runtime = std::make_unique<platform::Runtime>(config);
-    tweens = std::make_unique<tween::TweenEngine>(runtime->loop());
-    tweens->makeCurrent();
-    ServiceFactories f = ServiceFactories::defaults();
-    f.sound = [] { return std::make_shared<core::LeastGameSound>(); };
-    registry = std::make_unique<Registry>(f);
-    app::ShellEnvironment env;
-    env.gameFolder = &runtime->gameFolder();
-    env.saveFolder = config.saveDir;
-    app::GameFileResult file = app::readGameFileLibrary(env.gameFolder, app::SplashScreen::GAME_FILE);
-    main = std::make_shared<app::Pellimor>(env, file.gradient);
-    runtime->stage().addChild(main);
-    const auto running = [this] { return main->player()->startupState() == VintrelPlayer::StartupState::Running; };
-    for (int i = 0; i < 40 && !running(); ++i) runtime->step();
-    if (!running()) {
-      error = "the player did not start";
-      return;
-    }
-    if (auto* menu = registry->gameMenu()) menu->hide(false);
-    run("<script><game room=\"Taberna:barra\"/></script>");
-    for (int i = 0; i < 80 && !roomShown(); ++i) runtime->step();
+// what did not come up.
+struct TavernPlayer : benchfiles::ShellPlayer {
+  TavernPlayer()
+      : ShellPlayer({.xml = {{"global.xml", kGlobalFile}, {"Taberna.xml", tavernFile()}},
+                     .bundled = {"Pellimor.alb", "lib/ui.alb", "lib/menu.alb", "lib/Barra.alb", "lib/corbisk.alb"},
+                     .shell = true}) {
+    if (auto* menu = registry->gameMenu(); menu && error.empty()) menu->hide(false);
     // The curtain lifts and the pointer fades in.
-    for (int i = 0; i < 60; ++i) runtime->step();
-    if (!roomShown()) error = "the room was not shown";
-  }
-  ~ShellPlayer() {
-    runtime->stage().removeChildren();
-    main.reset();
-    registry.reset();
-    tweens.reset();
-    runtime.reset();
-    model::XMLLoader::resetDefaults();
-  }
-  void run(const std::string& markup) {
-    static_cast<control::GameController*>(registry->controller())->processXML(platform::parseMarkupRoot(markup), false);
-  }
-  bool roomShown() const {
-    auto* room = dynamic_cast<room::RoomDisplay*>(registry->room());
-    return room && room->loaded();
+    enterRoom("Taberna:barra", 60);
   }
   ui::TreeMenu& treeMenu() { return *dynamic_cast<ui::TreeMenu*>(registry->treeMenu()); }
-  platform::Stage& stage() { return runtime->stage(); }
   // A frame of the player: input, timers, clips, tweens, and the render of what changed.
   void frame(bool full = false) {
-    if (full) runtime->renderer().invalidateAll();
+    if (full) renderer().invalidateAll();
     runtime->step();
   }
 };
 
-bool ready(benchmark::State& state, ShellPlayer& p) {
+bool ready(benchmark::State& state, TavernPlayer& p) {
   if (p.error.empty()) return true;
   state.SkipWithError(p.error.c_str());
   return false;
 }
 
 // Opens the tree once and leaves it open; the options are on show.
-bool openTree(benchmark::State& state, ShellPlayer& p) {
+bool openTree(benchmark::State& state, TavernPlayer& p) {
   if (!p.treeMenu().tree()) p.run("<script><tree load=\"charla\"/></script>");
-  const auto& strip = p.main->scroller();
+  const auto& strip = p.shell->scroller();
   // The strip holds the options and its backing.
   if (p.treeMenu().menuList().options().size() == static_cast<std::size_t>(kTopics) && strip->visible() &&
       strip->content()->numChildren() == kTopics + 1)
@@ -184,23 +108,23 @@ bool openTree(benchmark::State& state, ShellPlayer& p) {
 }
 
 void BM_TreePopulate(benchmark::State& state) {
-  ShellPlayer p;
+  TavernPlayer p;
   if (!ready(state, p) || !openTree(state, p)) return;
   for (auto _ : state) {
     p.treeMenu().populate("r");
     p.frame();
   }
   state.counters["options"] = static_cast<double>(p.treeMenu().menuList().options().size());
-  state.counters["drawn"] = static_cast<double>(p.runtime->renderer().changedRects().size());
+  state.counters["drawn"] = static_cast<double>(p.renderer().changedRects().size());
 }
 
 void BM_TreeTextBaseline(benchmark::State& state) {
-  ShellPlayer p;
+  TavernPlayer p;
   if (!ready(state, p)) return;
   // Where the strip stands, above the player.
   auto holder = platform::Sprite::create();
-  holder->setY(p.main->scroller()->bounds().y);
-  p.main->addChild(holder);
+  holder->setY(p.shell->scroller()->bounds().y);
+  p.shell->addChild(holder);
   for (auto _ : state) {
     holder->removeChildren();
     double y = 0;
@@ -225,7 +149,7 @@ void BM_TreeTextBaseline(benchmark::State& state) {
 }
 
 void BM_ConsoleFrame(benchmark::State& state, bool full) {
-  ShellPlayer p;
+  TavernPlayer p;
   if (!ready(state, p)) return;
   p.run("<script><debug enabled=\"1\" display=\"show\"/></script>");
   auto* debugger = dynamic_cast<ui::GameDebugger*>(p.registry->debug());
@@ -237,7 +161,7 @@ void BM_ConsoleFrame(benchmark::State& state, bool full) {
   debugger->echo("[CommandFactory] Error while trying to create command \"foo\"");
   p.frame(true);
   for (auto _ : state) p.frame(full);
-  state.counters["changed"] = static_cast<double>(p.runtime->renderer().changedRects().size());
+  state.counters["changed"] = static_cast<double>(p.renderer().changedRects().size());
 }
 
 const bool kRegistered = [] {

@@ -12,6 +12,7 @@
 #include "platform/trace.h"
 #include "player/fileio/fileio.h"
 #include "player/fileio/game_cache.h"
+#include "player/fileio/memory_store.h"
 #include "player/model/game_model.h"
 #include "player/model/xml_loader.h"
 #include "player/registry.h"
@@ -19,21 +20,6 @@
 using namespace vintrel;
 
 namespace {
-
-// Records that complete inside their call and keep nothing.
-class MemoryRecord : public fileio::FileIO {
- public:
-  using FileIO::FileIO;
-  void load() override { _onLoadComplete(); }
-  void save() override { _onSaveComplete(); }
-  void clear() override { _onClearComplete(); }
-};
-class MemoryStores : public fileio::FileIOFactory {
- public:
-  std::shared_ptr<fileio::FileIO> getFileIO(const std::string& uri) override {
-    return std::make_shared<MemoryRecord>(uri);
-  }
-};
 
 void useAction(const std::shared_ptr<model::Action>& action) {
   if (!action) return;
@@ -55,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (path == "xml/global.xml") return text;
     return std::nullopt;
   });
-  auto stores = std::make_shared<MemoryStores>();
+  auto stores = std::make_shared<fileio::MemoryFileIOFactory>();
   ServiceFactories factories;
   factories.cache = [&] { return std::make_shared<fileio::GameCache>(stores); };
   factories.model = [] { return model::GameModel::create(); };

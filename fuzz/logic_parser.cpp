@@ -15,6 +15,7 @@
 #include "player/core/least/least_services.h"
 #include "player/fileio/fileio.h"
 #include "player/fileio/game_cache.h"
+#include "player/fileio/memory_store.h"
 #include "player/logic/logic_parser.h"
 #include "player/model/game_model.h"
 #include "player/model/xml_loader.h"
@@ -35,24 +36,6 @@ const char* kRoom = R"(<room id="Sala"><layers><layer id="L" visible="0"><states
 <state id="base" x="3"/><state id="otro" y="4"/></states></layer></layers>
 <trees><tree id="t"><tier key="r"><topic id="p" key="1" enabled="0"/></tier></tree></trees></room>)";
 
-class MemoryRecord : public fileio::FileIO {
- public:
-  using FileIO::FileIO;
-  void load() override {
-    setData(utils::makeObject());
-    _onLoadComplete();
-  }
-  void save() override { _onSaveComplete(); }
-  void clear() override { _onClearComplete(); }
-};
-
-class MemoryStores : public fileio::FileIOFactory {
- public:
-  std::shared_ptr<fileio::FileIO> getFileIO(const std::string& uri) override {
-    return std::make_shared<MemoryRecord>(uri);
-  }
-};
-
 struct Game {
   std::unique_ptr<Registry> registry;
   Game() {
@@ -63,7 +46,7 @@ struct Game {
       return std::nullopt;
     });
     ServiceFactories f;
-    f.cache = [] { return std::make_shared<fileio::GameCache>(std::make_shared<MemoryStores>()); };
+    f.cache = [] { return std::make_shared<fileio::GameCache>(std::make_shared<fileio::MemoryFileIOFactory>()); };
     f.model = [] { return model::GameModel::create(); };
     f.controller = [] { return std::make_shared<core::LeastGameController>(); };
     f.debug = [] {

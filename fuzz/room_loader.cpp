@@ -11,6 +11,7 @@
 #include "platform/trace.h"
 #include "player/fileio/fileio.h"
 #include "player/fileio/game_cache.h"
+#include "player/fileio/memory_store.h"
 #include "player/model/actor.h"
 #include "player/model/room.h"
 #include "player/model/xml_loader.h"
@@ -19,20 +20,6 @@
 using namespace vintrel;
 
 namespace {
-
-class MemoryRecord : public fileio::FileIO {
- public:
-  using FileIO::FileIO;
-  void load() override { _onLoadComplete(); }
-  void save() override { _onSaveComplete(); }
-  void clear() override { _onClearComplete(); }
-};
-class MemoryStores : public fileio::FileIOFactory {
- public:
-  std::shared_ptr<fileio::FileIO> getFileIO(const std::string& uri) override {
-    return std::make_shared<MemoryRecord>(uri);
-  }
-};
 
 }  // namespace
 
@@ -45,7 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return std::nullopt;
   });
   ServiceFactories factories;
-  auto stores = std::make_shared<MemoryStores>();
+  auto stores = std::make_shared<fileio::MemoryFileIOFactory>();
   factories.cache = [&] { return std::make_shared<fileio::GameCache>(stores); };
   {
     Registry registry(factories);

@@ -1,5 +1,6 @@
 #include "app/shell.h"
 
+#include <algorithm>
 #include <cmath>
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -44,7 +45,7 @@ ShellFit computeShellFit(double sw, double sh) {
 GameFileResult readGameFileWithoutLibraries(platform::GameFolder* folder, const std::string& path) {
   GameFileResult r;
   r.loaded = true;
-  r.gradient = std::make_shared<platform::BitmapData>();
+  r.gradient = [] { return std::make_shared<platform::BitmapData>(); };
   if (!folder || !folder->exists(path))
     Trace::warning("[SplashScreen] the game file " + path + " is missing; the bottom gradient is empty.");
   else
@@ -76,15 +77,18 @@ std::shared_ptr<platform::BitmapData> placeholderStartImage() {
     const double dy = y - cy;
     // Opaque colours are their own premultiplied form, so the row is written directly.
     std::uint32_t* row = img->pixels() + static_cast<std::size_t>(y) * kDesignWidth;
-    for (int x = 0; x < kDesignWidth; ++x) {
-      const double dx = x - cx, d2 = dx * dx + dy * dy;
-      if (d2 >= kGlowEnd * kGlowEnd) {
-        row[x] = plain;
-        continue;
-      }
+    std::fill(row, row + kDesignWidth, plain);
+    // The glow is the same at equal distances left and right of the centre column, so each
+    // distance is worked out once.
+    for (int k = 0; k <= kDesignWidth / 2; ++k) {
+      const double dx = k, d2 = dx * dx + dy * dy;
+      if (d2 >= kGlowEnd * kGlowEnd) break;
       const double glow = glowAt[static_cast<std::size_t>(std::sqrt(d2) * 8)];
-      row[x] = 0xFF000000u | (c(r0 + (220 - r0) * glow) << 16) | (c(g0 + (214 - g0) * glow) << 8) |
-               c(b0 + (190 - b0) * glow);
+      const std::uint32_t lit = 0xFF000000u | (c(r0 + (220 - r0) * glow) << 16) | (c(g0 + (214 - g0) * glow) << 8) |
+                                c(b0 + (190 - b0) * glow);
+      const int right = static_cast<int>(cx) + k, left = static_cast<int>(cx) - k;
+      if (right < kDesignWidth) row[right] = lit;
+      if (left >= 0) row[left] = lit;
     }
   }
   img->touch();
@@ -118,11 +122,9 @@ VintrelPlayerApp::VintrelPlayerApp(const ShellEnvironment& env) : VintrelPlayer(
 
 // ------------------------------------------------------------------ main object
 
-Pellimor::Pellimor(ShellEnvironment env, std::shared_ptr<platform::BitmapData> gradient,
+Pellimor::Pellimor(ShellEnvironment env, GradientImage gradient,
                    std::function<platform::DisplayObjectPtr(const std::string&)> newSymbol)
-    : env_(std::move(env)),
-      gradientData_(gradient ? std::move(gradient) : std::make_shared<platform::BitmapData>()),
-      newSymbol_(std::move(newSymbol)) {
+    : env_(std::move(env)), gradientImage_(std::move(gradient)), newSymbol_(std::move(newSymbol)) {
   // Input arrives as pointer presses, moves and releases; the platform routes the primary touch
   // there already.
 }
@@ -144,10 +146,8 @@ void Pellimor::_finit() {
   listenOn(*stage, platform::StageEvent::ACTIVATE, [this](platform::Event&) { onActivate(); });
   // 5. The gradient, its bottom edge on the bottom edge of the fitted design area.
   gradient_ = platform::Sprite::create();
-  gradient_->addChild(platform::Bitmap::create(gradientData_, true));
   gradient_->setMouseEnabled(false);
   gradient_->setMouseChildren(false);
-  placeGradient();
   gradient_->setVisible(false);
   // 6. Player root, scroller, gradient from the bottom up.
   addChild(scroller_);
@@ -173,9 +173,20 @@ std::shared_ptr<menu::ScrollMenuOptions> Pellimor::makeScroller() const {
   return std::make_shared<menu::ScrollMenuOptions>(fit.x0, 494 * fit.s + fit.y0, sw, 258 * fit.s);
 }
 
+void Pellimor::showGradient() {
+  if (!gradient_) return;
+  if (!gradientData_) {
+    gradientData_ = gradientImage_ ? gradientImage_() : nullptr;
+    if (!gradientData_) gradientData_ = std::make_shared<platform::BitmapData>();
+    gradient_->addChild(platform::Bitmap::create(gradientData_, true));
+    placeGradient();
+  }
+  gradient_->setVisible(true);
+}
+
 void Pellimor::placeGradient() {
   platform::Stage* stage = platform::DisplayObject::stage();
-  if (!stage || !gradient_) return;
+  if (!stage || !gradient_ || !gradientData_) return;
   double sh = stage->stageHeight();
   ShellFit fit = computeShellFit(stage->stageWidth(), sh);
   gradient_->setScale(fit.s);
@@ -187,7 +198,7 @@ void Pellimor::loadDialogueTree(core::ITreeMenuList& treeMenu) {
     scroller_->setText(treeMenu.getOptionFields());
     scroller_->setVisible(true);
   }
-  if (gradient_) gradient_->setVisible(true);
+  showGradient();
 }
 
 platform::DisplayObjectPtr Pellimor::newGameSymbol(const std::string& className) {

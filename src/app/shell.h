@@ -43,11 +43,15 @@ struct ShellFit {
 };
 ShellFit computeShellFit(double sw, double sh);
 
+// The bottom gradient image, made when first asked for: it shows only with a dialogue tree, so a
+// run that never opens one never decodes it. Never null once called (empty when there is none).
+using GradientImage = std::function<std::shared_ptr<platform::BitmapData>()>;
+
 // What the game file gives the shell.
 struct GameFileResult {
   bool loaded = false;
   std::string error;  // why it did not load
-  std::shared_ptr<platform::BitmapData> gradient;  // the bottom gradient image (GradientBottom)
+  GradientImage gradient;  // the bottom gradient image (GradientBottom); empty: none
   // Makes a new instance of a symbol of the game file; empty without one.
   std::function<platform::DisplayObjectPtr(const std::string&)> newSymbol;
 };
@@ -55,9 +59,9 @@ using GameFileReader = std::function<GameFileResult(platform::GameFolder* folder
 // Takes the game file as loaded with an empty gradient (a trace line says whether the file is
 // missing or was not read); for tests that run without library files.
 GameFileResult readGameFileWithoutLibraries(platform::GameFolder* folder, const std::string& path);
-// Opens the game file as a library file and takes the bottom gradient ("GradientBottom") from it.
-// A missing or unreadable file does not load (the start image stays); a file without the gradient
-// loads with an empty one and a trace line.
+// Opens the game file as a library file; the bottom gradient ("GradientBottom") is taken from it
+// when first asked for. A missing or unreadable file does not load (the start image stays); a file
+// without the gradient loads, and gives an empty one with a trace line when asked for it.
 GameFileResult readGameFileLibrary(platform::GameFolder* folder, const std::string& path);
 
 struct ShellEnvironment {
@@ -89,7 +93,7 @@ class VintrelPlayerApp : public VintrelPlayer {
 
 class Pellimor : public core::BaseSprite, public core::IDialogueTreeHost, public core::IGameMovie {
  public:
-  Pellimor(ShellEnvironment env, std::shared_ptr<platform::BitmapData> gradient,
+  Pellimor(ShellEnvironment env, GradientImage gradient,
            std::function<platform::DisplayObjectPtr(const std::string&)> newSymbol = {});
   ~Pellimor() override;
 
@@ -101,7 +105,8 @@ class Pellimor : public core::BaseSprite, public core::IDialogueTreeHost, public
   const std::shared_ptr<menu::ScrollMenuOptions>& scroller() const { return scroller_; }
   // The bottom gradient: its image inside a holder that, with everything in it, takes no presses
   // (an image alone would make the main object the target of every press over it, so the
-  // options in the strip beneath would never see their taps).
+  // options in the strip beneath would never see their taps). The image joins the holder when
+  // the holder first shows.
   const std::shared_ptr<platform::Sprite>& gradient() const { return gradient_; }
 
  protected:
@@ -112,9 +117,11 @@ class Pellimor : public core::BaseSprite, public core::IDialogueTreeHost, public
   void onActivate();
   std::shared_ptr<menu::ScrollMenuOptions> makeScroller() const;
   void placeGradient();
+  void showGradient();
 
   ShellEnvironment env_;
-  std::shared_ptr<platform::BitmapData> gradientData_;
+  GradientImage gradientImage_;
+  std::shared_ptr<platform::BitmapData> gradientData_;  // null until the gradient first shows
   std::function<platform::DisplayObjectPtr(const std::string&)> newSymbol_;
   std::shared_ptr<VintrelPlayerApp> player_;
   std::shared_ptr<menu::ScrollMenuOptions> scroller_;

@@ -1,5 +1,6 @@
 // The game file read as a library file: its classes are opened in a name space of their own, kept
-// for the symbols the player makes from it later; the bottom gradient image is taken at once.
+// for the symbols the player makes from it later and for the bottom gradient image, taken when the
+// shell first shows it.
 #include "app/shell.h"
 #include "platform/display.h"
 #include "platform/files.h"
@@ -43,11 +44,15 @@ GameFileResult readGameFileLibrary(platform::GameFolder* folder, const std::stri
   r.newSymbol = [space, content = lib.content](const std::string& className) -> platform::DisplayObjectPtr {
     return space->newClip(className);
   };
-  if (auto clip = space->newClip("GradientBottom")) r.gradient = findBitmap(*clip);
-  if (!r.gradient) {
-    platform::Trace::warning("[SplashScreen] the game file " + path + " holds no GradientBottom image.");
-    r.gradient = std::make_shared<platform::BitmapData>();
-  }
+  r.gradient = [space, content = lib.content, path]() {
+    std::shared_ptr<platform::BitmapData> image;
+    if (auto clip = space->newClip("GradientBottom")) image = findBitmap(*clip);
+    if (!image) {
+      platform::Trace::warning("[SplashScreen] the game file " + path + " holds no GradientBottom image.");
+      image = std::make_shared<platform::BitmapData>();
+    }
+    return image;
+  };
   return r;
 }
 

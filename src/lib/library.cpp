@@ -1,5 +1,7 @@
 #include "lib/library.h"
 
+#include <algorithm>
+
 #include "platform/trace.h"
 
 namespace vintrel::lib {
@@ -17,13 +19,13 @@ Library::Library(std::string className, TraceWording wording)
 Library::~Library() = default;
 
 void Library::_trace(const char* clipLine, const char* soundLine, bool sound, const media::SymbolClass& cls,
-                     const std::string& id) const {
+                     std::string_view id) const {
   const char* prefix = sound ? soundLine : clipLine;
   if (!prefix || !Trace::enabled(platform::TraceLevel::Debug)) return;
-  Trace::debug(std::string(prefix) + cls.textForm() + " id: " + id);
+  Trace::debug(std::string(prefix) + cls.textForm() + " id: " + std::string(id));
 }
 
-std::optional<std::string> Library::addClip(const SymbolClassPtr& cls, const std::string& id) {
+std::optional<std::string> Library::addClip(SymbolClassPtr cls, std::string_view id) {
   if (!cls) return std::nullopt;
   switch (_wording) {
     case TraceWording::A:
@@ -46,11 +48,11 @@ std::optional<std::string> Library::addClip(const SymbolClassPtr& cls, const std
     }
     if (!inst.clip) return cls->textForm() + " is not a valid Clip.";
   }
-  _addClassTo(_clips, cls, id);
+  _addClassTo(_clips, std::move(cls), id);
   return std::nullopt;
 }
 
-std::optional<std::string> Library::addSound(const SymbolClassPtr& cls, const std::string& id) {
+std::optional<std::string> Library::addSound(SymbolClassPtr cls, std::string_view id) {
   if (!cls) return std::nullopt;
   if (_wording == TraceWording::A) _trace(nullptr, "Esto es un sonido: ", true, *cls, id);
   if (validationMode) {
@@ -61,7 +63,7 @@ std::optional<std::string> Library::addSound(const SymbolClassPtr& cls, const st
     }
     if (!inst.sound) return cls->textForm() + " is not a valid Sound.";
   }
-  _addClassTo(_sounds, cls, id);
+  _addClassTo(_sounds, std::move(cls), id);
   return std::nullopt;
 }
 
@@ -71,41 +73,61 @@ std::optional<std::string> Library::addXML(const platform::XmlDocPtr& doc, const
   return std::nullopt;
 }
 
-void Library::_addClassTo(Store& store, const SymbolClassPtr& cls, const std::string& id) {
+void Library::_addClassTo(Store& store, SymbolClassPtr cls, std::string_view id) {
   // Without an id, the unqualified class name.
   std::string_view key = cls->name();
   if (!id.empty()) key = _ids.emplace_back(id);
-  // Registration lists mostly run in key order: a key after the last goes in at the end.
-  if (store.empty() || std::prev(store.end())->first < key) {
-    store.emplace_hint(store.end(), key, cls);
-    return;
-  }
-  auto it = store.lower_bound(key);
-  if (it == store.end() || it->first != key) {
-    store.emplace_hint(it, key, cls);
-    return;
-  }
-  // The key now names text that the new entry keeps.
-  auto node = store.extract(it);
-  node.key() = key;
-  node.mapped() = cls;
-  store.insert(std::move(node));
+  store.add(key, std::move(cls));
 }
 
-bool Library::runRegistrationList(const std::vector<Registration>& list) {
+void Library::Store::add(std::string_view key, SymbolClassPtr cls) {
+  if (ordered && !entries.empty() && !(entries.back().first < key)) ordered = false;
+  entries.emplace_back(key, std::move(cls));
+}
+
+const std::vector<Library::Store::Entry>& Library::Store::sorted() const {
+  if (ordered) return entries;
+  // Stable, so that of the entries under one key the last registered ends its run and stays.
+  std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.first < b.first; });
+  auto out = entries.begin();
+  for (auto it = entries.begin(); it != entries.end(); ++it) {
+    auto next = std::next(it);
+    if (next != entries.end() && next->first == it->first) continue;
+    if (out != it) *out = std::move(*it);
+    ++out;
+  }
+  entries.erase(out, entries.end());
+  ordered = true;
+  return entries;
+}
+
+SymbolClassPtr Library::Store::find(std::string_view key) const {
+  const auto& all = sorted();
+  auto it = std::lower_bound(all.begin(), all.end(), key, [](const Entry& e, std::string_view k) { return e.first < k; });
+  return it != all.end() && it->first == key ? it->second : nullptr;
+}
+
+bool Library::runRegistrationList(std::vector<Registration> list) {
   if (_registered) return true;
   _registered = true;
+  std::size_t clips = 0, sounds = 0;
   for (const auto& r : list) {
+    clips += r.kind == media::RegistrationDef::Kind::Clip;
+    sounds += r.kind == media::RegistrationDef::Kind::Sound;
+  }
+  _clips.entries.reserve(_clips.entries.size() + clips);
+  _sounds.entries.reserve(_sounds.entries.size() + sounds);
+  for (auto& r : list) {
     std::optional<std::string> error;
     switch (r.kind) {
       case media::RegistrationDef::Kind::Clip:
-        error = addClip(r.cls, r.id);
+        error = addClip(std::move(r.cls), r.id);
         break;
       case media::RegistrationDef::Kind::Sound:
-        error = addSound(r.cls, r.id);
+        error = addSound(std::move(r.cls), r.id);
         break;
       case media::RegistrationDef::Kind::Xml:
-        error = addXML(r.doc, r.id);
+        error = addXML(r.doc, std::string(r.id));
         break;
     }
     if (error) {
@@ -121,21 +143,21 @@ platform::SoundBuffer::Ptr Library::getSound(const std::string& name) const { re
 platform::XmlDocPtr Library::getXML(const std::string& id) const { return xmlOf(id); }
 
 std::shared_ptr<platform::MovieClip> Library::elementOf(std::string_view name) const {
-  auto it = _clips.find(name);
-  if (it == _clips.end() || !it->second) return nullptr;
+  auto cls = _clips.find(name);
+  if (!cls) return nullptr;
   try {
     // An instance of another kind is made and dropped.
-    return it->second->instantiate().clip;
+    return cls->instantiate().clip;
   } catch (...) {
     return nullptr;
   }
 }
 
 platform::SoundBuffer::Ptr Library::soundOf(std::string_view name) const {
-  auto it = _sounds.find(name);
-  if (it == _sounds.end() || !it->second) return nullptr;
+  auto cls = _sounds.find(name);
+  if (!cls) return nullptr;
   try {
-    return it->second->instantiate().sound;
+    return cls->instantiate().sound;
   } catch (...) {
     return nullptr;
   }
@@ -146,14 +168,8 @@ platform::XmlDocPtr Library::xmlOf(std::string_view id) const {
   return it == _xml.end() ? nullptr : it->second;
 }
 
-SymbolClassPtr Library::clipClass(const std::string& key) const {
-  auto it = _clips.find(key);
-  return it == _clips.end() ? nullptr : it->second;
-}
+SymbolClassPtr Library::clipClass(const std::string& key) const { return _clips.find(key); }
 
-SymbolClassPtr Library::soundClass(const std::string& key) const {
-  auto it = _sounds.find(key);
-  return it == _sounds.end() ? nullptr : it->second;
-}
+SymbolClassPtr Library::soundClass(const std::string& key) const { return _sounds.find(key); }
 
 }  // namespace vintrel::lib

@@ -43,26 +43,26 @@ class Library : public platform::MovieClip, public media::ILibrary {
   // Each writes the library's trace line (addClip in every wording but silent; addSound only in
   // wording A; addXML never), applies the validation check when validationMode is on, then
   // stores. The result is the validation error's text, or nullopt when the entry was stored.
-  std::optional<std::string> addClip(const media::SymbolClassPtr& cls, const std::string& id = "");
-  std::optional<std::string> addSound(const media::SymbolClassPtr& cls, const std::string& id = "");
+  std::optional<std::string> addClip(media::SymbolClassPtr cls, std::string_view id = {});
+  std::optional<std::string> addSound(media::SymbolClassPtr cls, std::string_view id = {});
   std::optional<std::string> addXML(const platform::XmlDocPtr& doc, const std::string& id);
 
   struct Registration {
     media::RegistrationDef::Kind kind = media::RegistrationDef::Kind::Clip;
     media::SymbolClassPtr cls;  // Clip, Sound
     platform::XmlDocPtr doc;    // Xml
-    std::string id;
+    std::string_view id;        // text the caller keeps while the list runs; the library copies it
   };
   // Runs the registration list, once: a second call does nothing. A validation error ends the
   // list there (the later entries stay unregistered) and is written as an error trace line.
   // False when the list was ended by an error.
-  bool runRegistrationList(const std::vector<Registration>& list);
+  bool runRegistrationList(std::vector<Registration> list);
   bool registered() const { return _registered; }
 
   // --- ILibrary
-  std::vector<std::string> clipContents() const override { return _getContentsOf(_clips); }
-  std::vector<std::string> soundContents() const override { return _getContentsOf(_sounds); }
-  std::vector<std::string> xmlContents() const override { return _getContentsOf(_xml); }
+  std::vector<std::string> clipContents() const override { return _keysOf(_clips.sorted()); }
+  std::vector<std::string> soundContents() const override { return _keysOf(_sounds.sorted()); }
+  std::vector<std::string> xmlContents() const override { return _keysOf(_xml); }
   std::shared_ptr<platform::MovieClip> getElement(const std::string& name) const override;
   platform::SoundBuffer::Ptr getSound(const std::string& name) const override;
   platform::XmlDocPtr getXML(const std::string& id) const override;
@@ -77,16 +77,26 @@ class Library : public platform::MovieClip, public media::ILibrary {
   media::SymbolClassPtr soundClass(const std::string& key) const;
 
  private:
-  // Keyed by the class's own name (which the class in the value holds) or by an id kept in _ids.
-  using Store = std::map<std::string_view, media::SymbolClassPtr, std::less<>>;
+  // Keyed by the class's own name (which the class in the value holds) or by an id kept in _ids:
+  // entries in key order, where a registration list (which mostly runs in key order) appends
+  // them. One that comes out of order is appended all the same and the store put in order at its
+  // next lookup, a key registered twice keeping its later class.
+  struct Store {
+    using Entry = std::pair<std::string_view, media::SymbolClassPtr>;
+    mutable std::vector<Entry> entries;
+    mutable bool ordered = true;
+    void add(std::string_view key, media::SymbolClassPtr cls);
+    const std::vector<Entry>& sorted() const;
+    media::SymbolClassPtr find(std::string_view key) const;
+  };
   void _trace(const char* clipLine, const char* soundLine, bool sound, const media::SymbolClass& cls,
-              const std::string& id) const;
-  void _addClassTo(Store& store, const media::SymbolClassPtr& cls, const std::string& id);
-  template <class Map>
-  static std::vector<std::string> _getContentsOf(const Map& store) {
+              std::string_view id) const;
+  void _addClassTo(Store& store, media::SymbolClassPtr cls, std::string_view id);
+  template <class Range>
+  static std::vector<std::string> _keysOf(const Range& entries) {
     std::vector<std::string> keys;
-    keys.reserve(store.size());
-    for (const auto& [k, v] : store) keys.emplace_back(k);  // map order: by character code
+    keys.reserve(entries.size());
+    for (const auto& [k, v] : entries) keys.emplace_back(k);  // in key order: by character code
     return keys;
   }
 

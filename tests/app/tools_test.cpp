@@ -13,6 +13,7 @@
 namespace {
 namespace fs = std::filesystem;
 using vintrel::testing::TempDir;
+using vintrel::testing::writeFile;
 
 struct ToolRun {
   int status = -1;
@@ -29,11 +30,6 @@ ToolRun runTool(const std::string& tool, const std::string& args) {
   int status = ::pclose(p);
   r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return r;
-}
-
-void writeFile(const fs::path& p, const std::string& bytes) {
-  fs::create_directories(p.parent_path());
-  std::ofstream(p, std::ios::binary) << bytes;
 }
 
 // A record file as the player writes it: a 16-bit count, then the JSON text.

@@ -24,6 +24,7 @@
 #include "platform/runtime.h"
 #include "platform/stage.h"
 #include "platform/trace.h"
+#include "platform_io/temp_dir.h"
 #include "player/control/game_controller.h"
 #include "player/control/process.h"
 #include "player/core/least/least_services.h"
@@ -42,23 +43,8 @@
 namespace vintrel::controller::testing {
 
 // A fresh temporary folder, removed with everything in it when the object goes.
-class TempDir {
- public:
-  TempDir() {
-    const char* base = std::getenv("TMPDIR");
-    std::string tmpl = std::string(base && *base ? base : "/tmp") + "/vintrel-ctl-XXXXXX";
-    if (::mkdtemp(tmpl.data())) path_ = tmpl;
-  }
-  ~TempDir() {
-    std::error_code ec;
-    if (!path_.empty()) std::filesystem::remove_all(path_, ec);
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
+struct TempDir : vintrel::testing::TempDir {
+  TempDir() : vintrel::testing::TempDir("ctl") {}
 };
 
 // The least library service; loads that name a held file complete only when released.

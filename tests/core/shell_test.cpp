@@ -26,7 +26,7 @@ app::GameFileReader gradientOf(int w, int h) {
   return [w, h](platform::GameFolder*, const std::string&) {
     app::GameFileResult r;
     r.loaded = true;
-    r.gradient = std::make_shared<platform::BitmapData>(w, h, 0x80000000u);
+    r.gradient = [w, h] { return std::make_shared<platform::BitmapData>(w, h, 0x80000000u); };
     return r;
   };
 }
@@ -57,10 +57,12 @@ TEST(Shell, TheGameFileIsReadAsALibraryForItsGradient) {
   app::GameFileResult r = app::readGameFileLibrary(&built, "Pellimor.alb");
   ASSERT_TRUE(r.loaded) << r.error;
   ASSERT_TRUE(r.gradient);
-  EXPECT_EQ(r.gradient->width(), 1280);
-  EXPECT_EQ(r.gradient->height(), 258);
+  auto gradient = r.gradient();
+  ASSERT_TRUE(gradient);
+  EXPECT_EQ(gradient->width(), 1280);
+  EXPECT_EQ(gradient->height(), 258);
   // The bottom row is darker and more opaque than the top row.
-  EXPECT_GT(r.gradient->getPixel32(10, 257) >> 24, r.gradient->getPixel32(10, 0) >> 24);
+  EXPECT_GT(gradient->getPixel32(10, 257) >> 24, gradient->getPixel32(10, 0) >> 24);
 
   platform::GameFolder empty(std::string(VINTREL_FIXTURES) + "/scene");
   app::GameFileResult missing = app::readGameFileLibrary(&empty, "Pellimor.alb");
@@ -133,19 +135,29 @@ void ShellOnScreen::checkPieces(std::pair<int, int> screen, bool resized) {
   EXPECT_EQ(main->player()->startupState(), VintrelPlayer::StartupState::Running);
 
   // The scroller's top edge 494 design pixels below the design area's top; the gradient's
-  // bottom edge on the design area's bottom edge.
+  // bottom edge on the design area's bottom edge (its image joins it when it first shows).
   const platform::Rect& b = main->scroller()->bounds();
   EXPECT_EQ(b.x, fit.x0);
   EXPECT_NEAR(b.y, 494 * fit.s + fit.y0, 1e-9);
   EXPECT_EQ(b.width, sw);
   EXPECT_NEAR(b.height, 258 * fit.s, 1e-9);
   auto g = main->gradient();
-  EXPECT_EQ(g->x(), fit.x0);
-  EXPECT_NEAR(g->y() + g->height(), sh - fit.y0, 1e-9);
-  EXPECT_NEAR(g->width(), 1280 * fit.s, 1e-9);
   EXPECT_FALSE(g->mouseEnabled());
   EXPECT_FALSE(main->scroller()->visible());
   EXPECT_FALSE(g->visible());
+  ListOf none;
+  main->loadDialogueTree(none);
+  ASSERT_TRUE(g->visible());
+  EXPECT_EQ(g->x(), fit.x0);
+  EXPECT_NEAR(g->y() + g->height(), sh - fit.y0, 1e-9);
+  EXPECT_NEAR(g->width(), 1280 * fit.s, 1e-9);
+  if (!resized) {
+    // Shown, it follows a later change of size too.
+    rig.stage->resize(1280, 1024);
+    ShellFit after = app::computeShellFit(1280, 1024);
+    EXPECT_EQ(g->x(), after.x0);
+    EXPECT_NEAR(g->y() + g->height(), 1024 - after.y0, 1e-9);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, ShellOnScreen,

@@ -22,23 +22,13 @@ namespace {
 
 namespace fs = std::filesystem;
 using events::FileIOEvent;
+using testing::readFile;
+using testing::writeFile;
 using events::ModelEvent;
 using utils::makeObject;
 using utils::ObjectPtr;
 using utils::Value;
 using Seen = std::vector<std::string>;
-
-std::string readFile(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
-void writeFile(const fs::path& p, const std::string& bytes) {
-  std::ofstream out(p, std::ios::binary);
-  out << bytes;
-}
 
 // Every event the store sends, as "type" or "fileIOError:operation:slot".
 struct StoreEvents {

@@ -19,21 +19,11 @@ namespace {
 
 namespace fs = std::filesystem;
 using events::FileIOEvent;
+using testing::readFile;
+using testing::writeFile;
 using utils::makeObject;
 using utils::ObjectPtr;
 using utils::Value;
-
-std::string readFile(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
-void writeFile(const fs::path& p, const std::string& bytes) {
-  std::ofstream out(p, std::ios::binary);
-  out << bytes;
-}
 
 // Records every notice a record sends, as "type" or "type:operation".
 struct Notices {

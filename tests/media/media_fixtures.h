@@ -13,6 +13,7 @@
 
 #include "platform/bitmap_data.h"
 #include "platform/sound.h"
+#include "platform_io/temp_dir.h"
 #include "player/media/library_pack.h"
 
 namespace vintrel::testing {
@@ -50,29 +51,8 @@ inline std::string libraryXml(const std::string& rootClass, const std::string& r
          registerBody + "</register>\n" + definitions + "\n</library>\n";
 }
 
-inline void writeFile(const std::filesystem::path& p, const std::string& bytes) {
-  std::filesystem::create_directories(p.parent_path());
-  std::ofstream out(p, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
-class MediaTempDir {
- public:
-  MediaTempDir() {
-    const char* base = std::getenv("TMPDIR");
-    std::string tmpl = std::string(base && *base ? base : "/tmp") + "/vintrel-media-XXXXXX";
-    if (::mkdtemp(tmpl.data())) _path = tmpl;
-  }
-  ~MediaTempDir() {
-    std::error_code ec;
-    if (!_path.empty()) std::filesystem::remove_all(_path, ec);
-  }
-  MediaTempDir(const MediaTempDir&) = delete;
-  MediaTempDir& operator=(const MediaTempDir&) = delete;
-  const std::filesystem::path& path() const { return _path; }
-
- private:
-  std::filesystem::path _path;
+struct MediaTempDir : TempDir {
+  MediaTempDir() : TempDir("media") {}
 };
 
 // Runs one of the built programs (vintrel-alb, vintrel-gen-libs) with the arguments; its exit

@@ -10,14 +10,10 @@
 #include <filesystem>
 #include <set>
 
-#include "platform/files.h"
+#include "media/library_service_rig.h"
 #include "platform/sound.h"
-#include "platform/trace.h"
-#include "player/events/library_event.h"
-#include "player/media/game_library.h"
 
 using namespace vintrel;
-using media::GameLibrary;
 
 namespace {
 
@@ -58,30 +54,12 @@ Crossings crossings(const platform::SoundBuffer& b) {
   return c;
 }
 
-struct SpokenVoices : ::testing::Test {
-  std::unique_ptr<platform::GameFolder> folder;
-  std::shared_ptr<GameLibrary> lib;
-
+struct SpokenVoices : vintrel::testing::LibraryServiceTest {
   void SetUp() override {
     if (!std::filesystem::exists(kGame / "lib" / "AltarIglesia.alb") || !std::filesystem::exists(kGame / "voice" / "GlobalVoice.alb"))
       GTEST_SKIP() << "the game's libraries are not generated";
-    folder = std::make_unique<platform::GameFolder>(kGame);
-    GameLibrary::resetInstance();
-    GameLibrary::setBaseURL("");
-    lib = GameLibrary::getInstance();
-    lib->setGameFolder(folder.get());
-    lib->setFrameLoop(nullptr);
-    lib->setEventRoot([] { return nullptr; });
-    bool done = false;
-    const std::string name = lib->getUniqueLoaderName();
-    lib->addLoadListener(name, events::LibraryEvent::COMPLETE, [&](platform::Event&) { done = true; });
-    platform::TraceCapture quiet;
-    lib->load(name, "lib/AltarIglesia.alb,voice/GlobalVoice.alb");
-    ASSERT_TRUE(done);
-  }
-  void TearDown() override {
-    lib.reset();
-    GameLibrary::resetInstance();
+    open(kGame);
+    load("lib/AltarIglesia.alb,voice/GlobalVoice.alb");
   }
 };
 

@@ -8,14 +8,11 @@
 #include <set>
 
 #include "lib/library.h"
-#include "platform/files.h"
+#include "media/library_service_rig.h"
 #include "platform/trace.h"
-#include "player/events/library_event.h"
-#include "player/media/game_library.h"
 #include "player/media/library_content.h"
 
 using namespace vintrel;
-using media::GameLibrary;
 
 namespace {
 
@@ -33,33 +30,16 @@ std::vector<std::string> voiceFiles() {
   return out;
 }
 
-struct VoiceLibraries : ::testing::Test {
-  std::unique_ptr<platform::GameFolder> folder;
-  std::shared_ptr<GameLibrary> lib;
+struct VoiceLibraries : vintrel::testing::LibraryServiceTest {
   std::vector<std::string> files;
 
   void SetUp() override {
     files = voiceFiles();
     if (files.empty()) GTEST_SKIP() << "the game's voice libraries are not generated";
-    folder = std::make_unique<platform::GameFolder>(gameDir());
-    GameLibrary::resetInstance();
-    GameLibrary::setBaseURL("");
-    lib = GameLibrary::getInstance();
-    lib->setGameFolder(folder.get());
-    lib->setFrameLoop(nullptr);
-    lib->setEventRoot([] { return nullptr; });
+    open(gameDir());
     std::string csv;
     for (const auto& f : files) csv += f + ",";
-    bool done = false;
-    std::string name = lib->getUniqueLoaderName();
-    lib->addLoadListener(name, events::LibraryEvent::COMPLETE, [&](platform::Event&) { done = true; });
-    platform::TraceCapture quiet;
-    lib->load(name, csv);
-    ASSERT_TRUE(done);
-  }
-  void TearDown() override {
-    lib.reset();
-    GameLibrary::resetInstance();
+    load(csv);
   }
 
   std::vector<std::string> contents(const std::string& file) {

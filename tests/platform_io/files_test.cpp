@@ -13,20 +13,12 @@
 #include "platform_io/temp_dir.h"
 
 using namespace vintrel::platform;
+using vintrel::testing::readFile;
 using vintrel::testing::TempDir;
+using vintrel::testing::writeFile;
 namespace fs = std::filesystem;
 
 namespace {
-
-void writeFile(const fs::path& p, const std::string& content) {
-  fs::create_directories(p.parent_path());
-  std::ofstream(p, std::ios::binary) << content;
-}
-
-std::string slurp(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 std::vector<std::string> rawEntries(const fs::path& dir) {
   std::vector<std::string> out;
@@ -265,7 +257,7 @@ TEST(SaveFolder, RefusesUnsafeNames) {
     EXPECT_FALSE(saves.remove(bad)) << bad;
     EXPECT_FALSE(capture.lines().empty()) << bad;
   }
-  EXPECT_EQ(slurp(tmp.path() / "outside.txt"), "keep");
+  EXPECT_EQ(readFile(tmp.path() / "outside.txt"), "keep");
   EXPECT_EQ(rawEntries(saves.path()), (std::vector<std::string>{"ok.txt"}));
   for (const char* good : {"vintrel-_0123abc.txt", "vintrel-_0123abc-save25.txt", "A_b-c.d", "vintrel-mi%20juego%2Ev2.txt"})
     EXPECT_TRUE(SaveFolder::isSafeName(good)) << good;
@@ -282,7 +274,7 @@ TEST(SaveFolder, WriteInterruptedBeforeRenameKeepsTheOldRecord) {
       // At this point the new bytes are complete in a temporary file beside the record.
       bool tempPresent = false;
       for (auto& e : fs::directory_iterator(tmp.path()))
-        if (e.path().filename().string().rfind(".vintrel-g.txt.tmp", 0) == 0 && slurp(e.path()) == "new record")
+        if (e.path().filename().string().rfind(".vintrel-g.txt.tmp", 0) == 0 && readFile(e.path()) == "new record")
           tempPresent = true;
       EXPECT_TRUE(tempPresent);
       return true;
@@ -309,7 +301,7 @@ TEST(SaveFolder, FailuresAreReportedAndLoseNothing) {
     EXPECT_FALSE(blocked.writeAtomic("r.txt", "x"));
     EXPECT_FALSE(capture.lines().empty());
   }
-  EXPECT_EQ(slurp(tmp.path() / "blocked"), "a file");
+  EXPECT_EQ(readFile(tmp.path() / "blocked"), "a file");
 
   // A folder where the record should be: the rename fails and the folder stays.
   SaveFolder saves(tmp.path() / "saves");

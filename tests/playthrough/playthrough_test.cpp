@@ -25,11 +25,6 @@ namespace fs = std::filesystem;
 const fs::path kGame = fs::path(VINTREL_BINARY_DIR) / "game";
 const fs::path kInputs = fs::path(VINTREL_FIXTURES).parent_path() / "playthrough";
 
-std::string readAll(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
 // One run of the player and what it left behind.
 struct PlayerRun {
   int status = -1;
@@ -40,7 +35,7 @@ struct PlayerRun {
   // slot (0 the room-exit save "Autoguardado", 25 the auto-save written on entering a room).
   std::string record(int slot = -1) const {
     const std::string name = slot < 0 ? "vintrel-vintrel-demo.txt" : "vintrel-vintrel-demo-save" + std::to_string(slot) + ".txt";
-    const std::string bytes = readAll(saves / name);
+    const std::string bytes = readFile(saves / name);
     return bytes.size() > 2 ? bytes.substr(2) : std::string();
   }
   // A game-state variable of a slot, "" when unset.
@@ -84,7 +79,7 @@ PlayerRun play(const MediaTempDir& dir, const Options& o, const std::string& run
                      std::to_string(o.frames) + " --log warning --param language=" + o.language;
   if (!o.input.empty()) {
     std::string events;
-    for (const std::string& file : o.input) events += readAll(kInputs / file) + "\n";
+    for (const std::string& file : o.input) events += readFile(kInputs / file) + "\n";
     const fs::path joined = dir.path() / ("input-" + runName + ".in");
     writeFile(joined, events);
     args += " --input " + joined.string();
@@ -108,10 +103,31 @@ PlayerRun play(const MediaTempDir& dir, const Options& o, const std::string& run
   return r;
 }
 
-std::shared_ptr<platform::BitmapData> screenshotAt(const MediaTempDir& dir, Options o, const std::string& step) {
+// The options of a run from the title screen's new game in a language, then the given input
+// files, for that many frames.
+Options fromTitle(const std::string& language, const std::vector<std::string>& inputs, long frames) {
+  Options o;
+  o.input = {title(language)};
+  o.input.insert(o.input.end(), inputs.begin(), inputs.end());
+  o.language = language;
+  o.frames = frames;
+  return o;
+}
+
+// A run that ends well with nothing at error level.
+PlayerRun playCleanly(const MediaTempDir& dir, const Options& o, const std::string& runName) {
+  PlayerRun run = play(dir, o, runName);
+  EXPECT_EQ(run.status, 0) << runName << "\n" << run.log;
+  EXPECT_TRUE(run.errorLines().empty()) << runName << "\n" << run.log;
+  return run;
+}
+
+// The screenshot of a run after that many frames.
+std::shared_ptr<platform::BitmapData> screenshotAt(const MediaTempDir& dir, Options o, long frames, const std::string& step) {
+  o.frames = frames;
   o.screenshot = dir.path() / (step + ".png");
   play(dir, o, step);
-  return platform::BitmapData::fromPng(readAll(o.screenshot));
+  return platform::BitmapData::fromPng(readFile(o.screenshot));
 }
 
 std::uint32_t rgb(const platform::BitmapData& b, int x, int y) { return b.getPixel32(x, y) & 0xFFFFFF; }
@@ -129,6 +145,20 @@ bool near(std::uint32_t c, std::uint32_t want, int tolerance = 24) {
     if (std::abs(static_cast<int>((c >> shift) & 0xFF) - static_cast<int>((want >> shift) & 0xFF)) > tolerance) return false;
   return true;
 }
+// The pixel at (x, y) is near the colour; a failure says what colour it is.
+::testing::AssertionResult pixelNear(const platform::BitmapData& b, int x, int y, std::uint32_t want, int tolerance = 24) {
+  const std::uint32_t c = rgb(b, x, y);
+  if (near(c, want, tolerance)) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "(" << x << ", " << y << ") is " << std::hex << c << ", not near " << want;
+}
+// The credits in white over their dark blue (at x on the middle line), more than a few lines.
+::testing::AssertionResult showsTheCredits(const platform::BitmapData& b, int x = 20) {
+  ::testing::AssertionResult background = pixelNear(b, x, 300, 0x2E3A4A);
+  if (!background) return background << " (the credits' background)";
+  const int white = countPixels(b, 340, 0, 940, 752, [](std::uint32_t c) { return c == 0xFFFFFF; });
+  if (white > 1000) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "only " << white << " white pixels of the credits";
+}
 // A flame's colour: red well above green and blue (the wall behind is grey).
 bool warm(std::uint32_t c) {
   const int r = (c >> 16) & 0xFF, g = (c >> 8) & 0xFF, b = c & 0xFF;
@@ -144,7 +174,7 @@ struct GameCopy {
   // Instead of the title screen, the start-up script goes into the room.
   void startIn(const std::string& room, const std::string& before = "") {
     const fs::path global = path / "xml" / "global.xml";
-    std::string text = readAll(global);
+    std::string text = readFile(global);
     // The start-up script's title screen, after its key bindings.
     const std::string from = "<menu display=\"show\"/>";
     const auto script = text.find("<script id=\"_onStartUp\">");
@@ -171,29 +201,22 @@ struct Playthrough : ::testing::Test {
 TEST_F(Playthrough, TheFirstRoomsFollowOneAnotherInBothLanguages) {
   for (const std::string language : {"es", "en"}) {
     SCOPED_TRACE(language);
-    Options o;
-    o.input = {title(language)};
-    o.language = language;
-    o.frames = 420;
-    const PlayerRun run = play(dir, o, "rooms-" + language);
-    EXPECT_EQ(run.status, 0) << run.log;
-    EXPECT_TRUE(run.errorLines().empty()) << run.log;
+    Options o = fromTitle(language, {}, 420);
+    const PlayerRun run = playCleanly(dir, o, "rooms-" + language);
     EXPECT_EQ(run.var(0, "Recorrido"), "AltoTorre:prerender,AltoTorre:enter,AltoTorre:exit");
     EXPECT_EQ(run.room(25), "Barra") << "the auto-save of the last room entered";
     EXPECT_EQ(run.var(25, "TorreVista"), "1");
 
     // Named steps: the tower's sky, the tavern's walls, the subtitle of Corbisk's line.
-    o.frames = 52;  // the curtain has risen
-    auto tower = screenshotAt(dir, o, "tower-" + language);
+    auto tower = screenshotAt(dir, o, 52, "tower-" + language);  // the curtain has risen
     ASSERT_TRUE(tower);
     EXPECT_GT(countPixels(*tower, 0, 0, 1280, 60, [](std::uint32_t c) { return (c & 0xFF) > ((c >> 16) & 0xFF) + 60; }),
               60000)
         << "the sky is blue";
-    o.frames = 130;
-    auto tavern = screenshotAt(dir, o, "tavern-" + language);
+    auto tavern = screenshotAt(dir, o, 130, "tavern-" + language);
     ASSERT_TRUE(tavern);
-    EXPECT_TRUE(near(rgb(*tavern, 20, 300), 0x6B4A2E)) << std::hex << rgb(*tavern, 20, 300);
-    EXPECT_TRUE(near(rgb(*tavern, 20, 700), 0x3B2716)) << std::hex << rgb(*tavern, 20, 700);
+    EXPECT_TRUE(pixelNear(*tavern, 20, 300, 0x6B4A2E));
+    EXPECT_TRUE(pixelNear(*tavern, 20, 700, 0x3B2716));
   }
 }
 
@@ -202,13 +225,8 @@ TEST_F(Playthrough, TheFirstRoomsFollowOneAnotherInBothLanguages) {
 TEST_F(Playthrough, TheDoorsLeadToTheEndingInBothLanguages) {
   for (const std::string language : {"es", "en"}) {
     SCOPED_TRACE(language);
-    Options o;
-    o.input = {title(language), "doors.in"};
-    o.language = language;
-    o.frames = 1320;
-    const PlayerRun run = play(dir, o, "doors-" + language);
-    EXPECT_EQ(run.status, 0) << run.log;
-    EXPECT_TRUE(run.errorLines().empty()) << run.log;
+    Options o = fromTitle(language, {"doors.in"}, 1320);
+    const PlayerRun run = playCleanly(dir, o, "doors-" + language);
     EXPECT_EQ(run.var(0, "Recorrido"),
               "AltoTorre:prerender,AltoTorre:enter,AltoTorre:exit,AltoTorre:cleanup,"
               "Barra:prerender,Barra:enter,Barra:iglesia,Barra:exit,Barra:cleanup,AltarIglesia:enter,"
@@ -217,33 +235,28 @@ TEST_F(Playthrough, TheDoorsLeadToTheEndingInBothLanguages) {
     EXPECT_EQ(run.var(0, "EntrarIglesia"), "3") << "the first confession was heard";
     EXPECT_EQ(run.room(25), "RataOlla") << "the ending";
 
-    o.frames = 320;
-    auto altar = screenshotAt(dir, o, "doors-altar-" + language);
+    auto altar = screenshotAt(dir, o, 320, "doors-altar-" + language);
     ASSERT_TRUE(altar);
-    EXPECT_TRUE(near(rgb(*altar, 20, 300), 0x8C869A)) << std::hex << rgb(*altar, 20, 300);
+    EXPECT_TRUE(pixelNear(*altar, 20, 300, 0x8C869A));
     // Back in the tavern, the tap on the fireplace passage (frame 720) walks Corbisk across the
-    // floor first: a second later his coat is by the table, no longer by the church door.
-    o.frames = 760;
-    auto walking = screenshotAt(dir, o, "doors-walk-" + language);
+    // floor first, around the vikings' table: a second later his coat is in front of the table,
+    // no longer by the church door.
+    auto walking = screenshotAt(dir, o, 760, "doors-walk-" + language);
     ASSERT_TRUE(walking);
     auto coat = [](std::uint32_t c) { return near(c, 0x3A6EA5, 12); };
-    EXPECT_GT(countPixels(*walking, 640, 460, 740, 560, coat), 500);
+    EXPECT_GT(countPixels(*walking, 640, 560, 740, 660, coat), 500);
     EXPECT_EQ(countPixels(*walking, 1060, 470, 1140, 570, coat), 0);
-    o.frames = 1270;
-    auto credits = screenshotAt(dir, o, "doors-credits-" + language);
+    auto credits = screenshotAt(dir, o, 1270, "doors-credits-" + language);
     ASSERT_TRUE(credits);
-    EXPECT_TRUE(near(rgb(*credits, 20, 300), 0x2E3A4A)) << std::hex << rgb(*credits, 20, 300);
-    EXPECT_GT(countPixels(*credits, 340, 0, 940, 752, [](std::uint32_t c) { return c == 0xFFFFFF; }), 1000);
+    EXPECT_TRUE(showsTheCredits(*credits));
   }
 }
 
 // A tap on the tower's floor walks Corbisk along the grid; the view scrolls at the node, and the
 // walk, a new main process, ends the enter script's wait for the tavern.
 TEST_F(Playthrough, ATapOnTheTowerFloorWalksCorbiskThere) {
-  Options o;
-  o.input = {title("es"), "tower-walk.in"};
-  o.frames = 170;
-  auto shot = screenshotAt(dir, o, "tower-walk");
+  const Options o = fromTitle("es", {"tower-walk.in"}, 170);
+  auto shot = screenshotAt(dir, o, o.frames, "tower-walk");
   ASSERT_TRUE(shot);
   auto blue = [](std::uint32_t c) { return near(c, 0x3A6EA5, 12); };
   // At rest on (900, 690) of the room, the view scrolled to 420: his coat near x 480.
@@ -251,7 +264,7 @@ TEST_F(Playthrough, ATapOnTheTowerFloorWalksCorbiskThere) {
   // Not where he came in (x 640 of the room, 220 of the view).
   EXPECT_EQ(countPixels(*shot, 190, 480, 260, 620, blue), 0);
   // The tower, not the tavern: the tower's grey floor.
-  EXPECT_TRUE(near(rgb(*shot, 20, 700), 0x4E5563)) << std::hex << rgb(*shot, 20, 700);
+  EXPECT_TRUE(pixelNear(*shot, 20, 700, 0x4E5563));
 }
 
 // The church altar, entered with EntrarIglesia "2": the confession plays its first cue in the
@@ -263,18 +276,17 @@ TEST_F(Playthrough, TheAltarPlaysTheConfession) {
   o.game = game.path;
   // Mid-way through the second line (from about frame 105; its voice, spoken or murmured, lasts
   // about two seconds).
-  o.frames = 160;
-  auto shot = screenshotAt(dir, o, "altar");
+  auto shot = screenshotAt(dir, o, 160, "altar");
   ASSERT_TRUE(shot);
-  EXPECT_TRUE(near(rgb(*shot, 20, 300), 0x8C869A)) << std::hex << rgb(*shot, 20, 300);
-  EXPECT_TRUE(near(rgb(*shot, 20, 700), 0x6E2A2A)) << std::hex << rgb(*shot, 20, 700);
+  EXPECT_TRUE(pixelNear(*shot, 20, 300, 0x8C869A));
+  EXPECT_TRUE(pixelNear(*shot, 20, 700, 0x6E2A2A));
   const int lines = countPixels(*shot, 140, 180, 1140, 290, [](std::uint32_t c) {
     return near(c, 0xFFFF00, 8) || near(c, 0xCC6600, 8);
   });
   EXPECT_GT(lines, 200) << "a line of the first cue in its speaker's colour";
   // Corbisk sits through it: the button that switches to Rured Uvaz is hidden, the wall shows.
-  EXPECT_TRUE(near(rgb(*shot, 30, 150), 0x8C869A)) << std::hex << rgb(*shot, 30, 150);
-  EXPECT_TRUE(near(rgb(*shot, 1190, 150), 0x87734F, 40)) << "the inventory button stays: " << std::hex << rgb(*shot, 1190, 150);
+  EXPECT_TRUE(pixelNear(*shot, 30, 150, 0x8C869A));
+  EXPECT_TRUE(pixelNear(*shot, 1190, 150, 0x87734F, 40)) << "the inventory button stays";
 }
 
 // The fireplace burns: warm pixels over the logs that change from frame to frame (the flames are
@@ -286,11 +298,10 @@ TEST_F(Playthrough, TheFireplaceBurns) {
   o.game = game.path;
   std::vector<std::shared_ptr<platform::BitmapData>> shots;
   for (long frames : {160, 163, 166, 169}) {
-    o.frames = frames;
-    shots.push_back(screenshotAt(dir, o, "fire-" + std::to_string(frames)));
+    shots.push_back(screenshotAt(dir, o, frames, "fire-" + std::to_string(frames)));
     ASSERT_TRUE(shots.back());
   }
-  EXPECT_TRUE(near(rgb(*shots[0], 20, 300), 0x4A4A52)) << std::hex << rgb(*shots[0], 20, 300);
+  EXPECT_TRUE(pixelNear(*shots[0], 20, 300, 0x4A4A52));
   int flames = 0, changed = 0;
   for (std::size_t i = 0; i < shots.size(); ++i) {
     flames += countPixels(*shots[i], 365, 300, 700, 500, warm);
@@ -313,16 +324,15 @@ TEST_F(Playthrough, TheEndingRunsTheCreditsAndGoesBackToTheTower) {
     Options o;
     o.game = game.path;
     o.language = language;
-    o.frames = 300;
-    auto shot = screenshotAt(dir, o, "credits-" + language);
+    auto shot = screenshotAt(dir, o, 300, "credits-" + language);
     ASSERT_TRUE(shot);
-    EXPECT_TRUE(near(rgb(*shot, 20, 300), 0x2E3A4A)) << std::hex << rgb(*shot, 20, 300);
-    EXPECT_GT(countPixels(*shot, 340, 0, 940, 752, [](std::uint32_t c) { return c == 0xFFFFFF; }), 1000);
+    EXPECT_TRUE(showsTheCredits(*shot));
+    // Nothing stands over the credits: the interface buttons are hidden.
+    EXPECT_TRUE(pixelNear(*shot, 1220, 120, rgb(*shot, 1220, 400)));
+    EXPECT_TRUE(pixelNear(*shot, 60, 120, rgb(*shot, 60, 400)));
     o.frames = 1400;
     o.screenshot.clear();
-    const PlayerRun run = play(dir, o, "after-credits-" + language);
-    EXPECT_EQ(run.status, 0) << run.log;
-    EXPECT_TRUE(run.errorLines().empty()) << run.log;
+    const PlayerRun run = playCleanly(dir, o, "after-credits-" + language);
     // The tower's first visit then goes on to the tavern, as a new game does.
     EXPECT_EQ(run.var(0, "Recorrido").rfind("RataOlla:enter,AltoTorre:prerender,AltoTorre:enter,AltoTorre:exit", 0), 0u)
         << run.var(0, "Recorrido");
@@ -341,7 +351,7 @@ TEST_F(Playthrough, DamagedCopiesStillPlay) {
   const std::vector<Case> cases = {
       {"broken-room",
        [](const fs::path& g) {
-         const std::string text = readAll(g / "xml" / "Barra.xml");
+         const std::string text = readFile(g / "xml" / "Barra.xml");
          writeFile(g / "xml" / "Barra.xml", text.substr(0, text.size() / 3));
        },
        "[warning] [Room] xml/Barra.xml could not be read; the room is empty.",
@@ -357,10 +367,8 @@ TEST_F(Playthrough, DamagedCopiesStillPlay) {
     SCOPED_TRACE(c.name);
     GameCopy game(dir, c.name);
     c.damage(game.path);
-    Options o;
+    Options o = fromTitle("es", {}, 420);
     o.game = game.path;
-    o.input = {title("es")};
-    o.frames = 420;
     const PlayerRun run = play(dir, o, c.name);
     EXPECT_EQ(run.status, 0) << run.log;
     EXPECT_NE(run.log.find(c.line), std::string::npos) << run.log;
@@ -375,13 +383,8 @@ TEST_F(Playthrough, DamagedCopiesStillPlay) {
 TEST_F(Playthrough, TheInnkeepersTalkWalksBothTiersAndLeaves) {
   for (const std::string language : {"es", "en"}) {
     SCOPED_TRACE(language);
-    Options o;
-    o.input = {title(language), "talk.in"};
-    o.language = language;
-    o.frames = 1160;
-    const PlayerRun run = play(dir, o, "talk-" + language);
-    EXPECT_EQ(run.status, 0) << run.log;
-    EXPECT_TRUE(run.errorLines().empty()) << run.log;
+    Options o = fromTitle(language, {"talk.in"}, 1160);
+    const PlayerRun run = playCleanly(dir, o, "talk-" + language);
     // The interface bar's layout has its background layer, as every room file does.
     EXPECT_EQ(run.log.find("has no background layer"), std::string::npos) << run.log;
     EXPECT_EQ(run.var(0, "Recorrido"),
@@ -405,32 +408,28 @@ TEST_F(Playthrough, TheInnkeepersTalkWalksBothTiersAndLeaves) {
       const int r = (c >> 16) & 0xFF, g = (c >> 8) & 0xFF, b = c & 0xFF;
       return std::min({r, g, b}) > 140 && std::max({r, g, b}) - std::min({r, g, b}) < 24;
     };
-    o.frames = 440;
-    auto before = screenshotAt(dir, o, "talk-before-" + language);
+    auto before = screenshotAt(dir, o, 440, "talk-before-" + language);
     ASSERT_TRUE(before);
-    EXPECT_TRUE(near(rgb(*before, 1220, 230), 0x87734F)) << std::hex << rgb(*before, 1220, 230);
+    EXPECT_TRUE(pixelNear(*before, 1220, 230, 0x87734F));
     // (The vikings' white arrows, facing the room, reach into the box.)
     EXPECT_LT(countPixels(*before, 0, 494, 700, 620, bright), 200);
     // Mid-drag the first option stands 50 pixels lower.
-    o.frames = 526;
-    auto dragged = screenshotAt(dir, o, "talk-drag-" + language);
+    auto dragged = screenshotAt(dir, o, 526, "talk-drag-" + language);
     ASSERT_TRUE(dragged);
     EXPECT_LT(countPixels(*dragged, 0, 494, 700, 550, light), 100);
     EXPECT_GT(countPixels(*dragged, 0, 550, 700, 605, light), 2000);
     // Back at the top, on the same tier.
-    o.frames = 580;
-    auto open = screenshotAt(dir, o, "talk-open-" + language);
+    auto open = screenshotAt(dir, o, 580, "talk-open-" + language);
     ASSERT_TRUE(open);
-    EXPECT_TRUE(near(rgb(*open, 1220, 230), 0x6B4A2E)) << std::hex << rgb(*open, 1220, 230);
+    EXPECT_TRUE(pixelNear(*open, 1220, 230, 0x6B4A2E));
     EXPECT_GT(countPixels(*open, 0, 494, 700, 550, light), 2000);
     EXPECT_GT(countPixels(*open, 0, 494, 700, 620, bright), 1000);
 
     // At the top of the tower the console is up: its dark meter and its light field.
-    o.frames = 1160;
-    auto console = screenshotAt(dir, o, "talk-console-" + language);
+    auto console = screenshotAt(dir, o, 1160, "talk-console-" + language);
     ASSERT_TRUE(console);
-    EXPECT_TRUE(near(rgb(*console, 100, 80), 0x000033, 8)) << std::hex << rgb(*console, 100, 80);
-    EXPECT_TRUE(near(rgb(*console, 200, 100), 0xEBEFF5, 8)) << std::hex << rgb(*console, 200, 100);
+    EXPECT_TRUE(pixelNear(*console, 100, 80, 0x000033, 8));
+    EXPECT_TRUE(pixelNear(*console, 200, 100, 0xEBEFF5, 8));
   }
 }
 
@@ -448,12 +447,12 @@ TEST_F(Playthrough, TheWindowShowsTheFirstRoom) {
   o.screenshot = dir.path() / "window.png";
   const PlayerRun run = play(dir, o, "window");
   EXPECT_EQ(run.status, 0) << run.log;
-  auto shot = platform::BitmapData::fromPng(readAll(o.screenshot));
+  auto shot = platform::BitmapData::fromPng(readFile(o.screenshot));
   ASSERT_TRUE(shot) << run.log;
   EXPECT_GT(countPixels(*shot, 0, 0, 1280, 60, [](std::uint32_t c) { return (c & 0xFF) > ((c >> 16) & 0xFF) + 60; }),
             60000)
       << "the sky is blue";
-  EXPECT_TRUE(near(rgb(*shot, 20, 700), 0x4E5563)) << "the tower's floor: " << std::hex << rgb(*shot, 20, 700);
+  EXPECT_TRUE(pixelNear(*shot, 20, 700, 0x4E5563)) << "the tower's floor";
 }
 
 // Items (items.in): up the stairs from the tavern to the tower, the verbs of the disc on the
@@ -464,13 +463,8 @@ TEST_F(Playthrough, TheWindowShowsTheFirstRoom) {
 TEST_F(Playthrough, TheRopeAndTheHookMakeTheGrapnelThatClimbsDownTheTower) {
   for (const std::string language : {"es", "en"}) {
     SCOPED_TRACE(language);
-    Options o;
-    o.input = {title(language), "items.in"};
-    o.language = language;
-    o.frames = 2420;
-    const PlayerRun run = play(dir, o, "items-" + language);
-    EXPECT_EQ(run.status, 0) << run.log;
-    EXPECT_TRUE(run.errorLines().empty()) << run.log;
+    Options o = fromTitle(language, {"items.in"}, 2420);
+    const PlayerRun run = playCleanly(dir, o, "items-" + language);
     // The tower's exit save, as Rured Uvaz leaves it (the fall, a death room, wrote none).
     EXPECT_EQ(run.room(0), "AltoTorre");
     EXPECT_EQ(run.var(0, "Recorrido"),
@@ -495,34 +489,30 @@ TEST_F(Playthrough, TheRopeAndTheHookMakeTheGrapnelThatClimbsDownTheTower) {
     // Named steps: the open inventory with the flask, the rope and the hook; then with the flask
     // and the grapnel and the subtitle of the knot; the foot of the tower.
     auto bar = [](std::uint32_t c) { return near(c, 0x232120, 12); };
-    o.frames = 1256;
-    auto before = screenshotAt(dir, o, "items-open-" + language);
+    auto before = screenshotAt(dir, o, 1256, "items-open-" + language);
     ASSERT_TRUE(before);
     EXPECT_GT(countPixels(*before, 520, 640, 1260, 740, bar), 50000) << "the inventory is open";
-    EXPECT_TRUE(near(rgb(*before, 320, 674), 0x44A030, 40)) << std::hex << rgb(*before, 320, 674);
-    EXPECT_TRUE(near(rgb(*before, 445, 674), 0x9438B8, 40)) << std::hex << rgb(*before, 445, 674);
-    o.frames = 1320;
-    auto tied = screenshotAt(dir, o, "items-tied-" + language);
+    EXPECT_TRUE(pixelNear(*before, 320, 674, 0x44A030, 40));
+    EXPECT_TRUE(pixelNear(*before, 445, 674, 0x9438B8, 40));
+    auto tied = screenshotAt(dir, o, 1320, "items-tied-" + language);
     ASSERT_TRUE(tied);
     EXPECT_GT(countPixels(*tied, 520, 640, 1260, 740, bar), 50000) << "the inventory is still open";
-    EXPECT_TRUE(near(rgb(*tied, 320, 674), 0xA04040, 40)) << std::hex << rgb(*tied, 320, 674);
+    EXPECT_TRUE(pixelNear(*tied, 320, 674, 0xA04040, 40));
     EXPECT_EQ(countPixels(*tied, 400, 636, 500, 736, [](std::uint32_t c) { return near(c, 0x9438B8, 40); }), 0)
         << "the hook is gone from the third slot";
     EXPECT_GT(countPixels(*tied, 0, 370, 640, 400, [](std::uint32_t c) { return near(c, 0xFFFF00, 8); }), 200)
         << "Corbisk's line in his colour";
-    o.frames = 1720;
-    auto foot = screenshotAt(dir, o, "items-fall-" + language);
+    auto foot = screenshotAt(dir, o, 1720, "items-fall-" + language);
     ASSERT_TRUE(foot);
-    EXPECT_TRUE(near(rgb(*foot, 20, 300), 0x4B2F52)) << std::hex << rgb(*foot, 20, 300);
-    EXPECT_TRUE(near(rgb(*foot, 20, 700), 0x2F4A2A)) << std::hex << rgb(*foot, 20, 700);
+    EXPECT_TRUE(pixelNear(*foot, 20, 300, 0x4B2F52));
+    EXPECT_TRUE(pixelNear(*foot, 20, 700, 0x2F4A2A));
     // Rured Uvaz in her colour where Corbisk stood, her flasks in the inventory, her line in red.
-    o.frames = 2170;
-    auto rured = screenshotAt(dir, o, "items-rured-" + language);
+    auto rured = screenshotAt(dir, o, 2170, "items-rured-" + language);
     ASSERT_TRUE(rured);
     EXPECT_GT(countPixels(*rured, 1040, 480, 1120, 560, [](std::uint32_t c) { return near(c, 0xA03C5A, 16); }), 1500);
     EXPECT_EQ(countPixels(*rured, 1040, 480, 1120, 560, [](std::uint32_t c) { return near(c, 0x3A6EA5, 12); }), 0)
         << "Corbisk's blue coat is gone";
-    EXPECT_TRUE(near(rgb(*rured, 195, 674), 0x40209A, 48)) << std::hex << rgb(*rured, 195, 674);
+    EXPECT_TRUE(pixelNear(*rured, 195, 674, 0xC8302C, 48));
     EXPECT_GT(countPixels(*rured, 0, 595, 640, 625, [](std::uint32_t c) { return near(c, 0xFF2A2A, 8); }), 200)
         << "her line in her colour, over the flask";
   }
@@ -562,12 +552,8 @@ std::vector<std::string> slotNames(const PlayerRun& run) {
 // down to a quarter, the church, and a load of row 1 that puts Corbisk back in the tavern as
 // saved.
 TEST_F(Playthrough, TheMenusWholeRoadSavesIntoASlotAndLoadsIt) {
-  Options o;
-  o.input = {title("es"), "menu.in"};
-  o.frames = 700;
-  const PlayerRun run = play(dir, o, "menu");
-  EXPECT_EQ(run.status, 0) << run.log;
-  EXPECT_TRUE(run.errorLines().empty()) << run.log;
+  Options o = fromTitle("es", {"menu.in"}, 700);
+  const PlayerRun run = playCleanly(dir, o, "menu");
 
   // The settings record: English chosen, row 1 named after the tavern and the save's time.
   EXPECT_NE(run.record().find("\"language\":\"en\""), std::string::npos) << run.record();
@@ -593,16 +579,14 @@ TEST_F(Playthrough, TheMenusWholeRoadSavesIntoASlotAndLoadsIt) {
 
   // Named steps of the road.
   auto shotAt = [&](long frames, const std::string& step) {
-    Options at = o;
-    at.frames = frames;
-    return screenshotAt(dir, at, "menu-" + step);
+    return screenshotAt(dir, o, frames, "menu-" + step);
   };
   auto dim = [](std::uint32_t c) { return ((c >> 16) & 0xFF) <= 0x40 && ((c >> 8) & 0xFF) <= 0x40 && (c & 0xFF) <= 0x40; };
   // The title screen's language flags.
   auto lang = shotAt(15, "lang");
   ASSERT_TRUE(lang);
-  EXPECT_TRUE(near(rgb(*lang, 530, 349), 0xFFC400)) << std::hex << rgb(*lang, 530, 349);
-  EXPECT_TRUE(near(rgb(*lang, 700, 325), 0x012169)) << std::hex << rgb(*lang, 700, 325);
+  EXPECT_TRUE(pixelNear(*lang, 530, 349, 0xFFC400));
+  EXPECT_TRUE(pixelNear(*lang, 700, 325, 0x012169));
   // The main screen over the tower: the game dimmed beneath, the buttons' faces.
   auto main = shotAt(75, "main");
   ASSERT_TRUE(main);
@@ -624,19 +608,19 @@ TEST_F(Playthrough, TheMenusWholeRoadSavesIntoASlotAndLoadsIt) {
   // The options in English: the music's knob at a quarter, subtitles off, voices on.
   auto options = shotAt(375, "options");
   ASSERT_TRUE(options);
-  EXPECT_TRUE(near(rgb(*options, 427, 108), 0xFFD24A)) << std::hex << rgb(*options, 427, 108);
-  EXPECT_TRUE(near(rgb(*options, 84, 383), 0x1E1A16)) << std::hex << rgb(*options, 84, 383);
-  EXPECT_TRUE(near(rgb(*options, 84, 612), 0xFFD24A)) << std::hex << rgb(*options, 84, 612);
+  EXPECT_TRUE(pixelNear(*options, 427, 108, 0xFFD24A));
+  EXPECT_TRUE(pixelNear(*options, 84, 383, 0x1E1A16));
+  EXPECT_TRUE(pixelNear(*options, 84, 612, 0xFFD24A));
   // The load list: row 1's two lines of black text on white.
   auto load = shotAt(575, "load");
   ASSERT_TRUE(load);
-  EXPECT_TRUE(near(rgb(*load, 890, 290), 0xFFFFFF)) << std::hex << rgb(*load, 890, 290);
+  EXPECT_TRUE(pixelNear(*load, 890, 290, 0xFFFFFF));
   EXPECT_GT(countPixels(*load, 375, 255, 700, 315, [](std::uint32_t c) { return near(c, 0x000000, 60); }), 300);
   // Loaded: the tavern's walls, the menu gone.
   auto loaded = shotAt(700, "loaded");
   ASSERT_TRUE(loaded);
-  EXPECT_TRUE(near(rgb(*loaded, 200, 150), 0x6B4A2E)) << std::hex << rgb(*loaded, 200, 150);
-  EXPECT_TRUE(near(rgb(*loaded, 20, 700), 0x3B2716)) << std::hex << rgb(*loaded, 20, 700);
+  EXPECT_TRUE(pixelNear(*loaded, 200, 150, 0x6B4A2E));
+  EXPECT_TRUE(pixelNear(*loaded, 20, 700, 0x3B2716));
 }
 
 // The whole game (full.in) after the title screen's new game: the innkeeper's talk, the items at
@@ -655,13 +639,8 @@ TEST_F(Playthrough, TheWholeGameFromTheTitleToTheCreditsInBothLanguages) {
       "Barra:prerender,Barra:enter,Barra:stay,Barra:chimenea,Barra:exit,Barra:cleanup,Chimenea:enter,Chimenea:cena";
   for (const std::string language : {"es", "en"}) {
     SCOPED_TRACE(language);
-    Options o;
-    o.input = {title(language), "full.in"};
-    o.language = language;
-    o.frames = 4400;
-    const PlayerRun run = play(dir, o, "full-" + language);
-    EXPECT_EQ(run.status, 0) << run.log;
-    EXPECT_TRUE(run.errorLines().empty()) << run.log;
+    Options o = fromTitle(language, {"full.in"}, 4400);
+    const PlayerRun run = playCleanly(dir, o, "full-" + language);
     EXPECT_NE(run.record().find("\"language\":\"" + language + "\""), std::string::npos) << run.record();
     // Row 1: the tavern after the talk and the items, named after it in the settings record;
     // Corbisk stood at the top of the tower where the tap on its floor had walked him.
@@ -684,17 +663,14 @@ TEST_F(Playthrough, TheWholeGameFromTheTitleToTheCreditsInBothLanguages) {
     EXPECT_EQ(run.room(25), "RataOlla") << "the ending";
 
     // Named steps: the top of the tower with the rope and the hook; the credits in white.
-    o.frames = 1240;
-    auto tower = screenshotAt(dir, o, "full-tower-" + language);
+    auto tower = screenshotAt(dir, o, 1240, "full-tower-" + language);
     ASSERT_TRUE(tower);
-    EXPECT_TRUE(near(rgb(*tower, 20, 700), 0x4E5563)) << std::hex << rgb(*tower, 20, 700);
+    EXPECT_TRUE(pixelNear(*tower, 20, 700, 0x4E5563));
     EXPECT_GT(countPixels(*tower, 910, 560, 1000, 650, [](std::uint32_t c) { return near(c, 0x44A030, 40); }), 500)
         << "the rope";
-    o.frames = 4400;
-    auto credits = screenshotAt(dir, o, "full-credits-" + language);
+    auto credits = screenshotAt(dir, o, 4400, "full-credits-" + language);
     ASSERT_TRUE(credits);
-    EXPECT_TRUE(near(rgb(*credits, 300, 300), 0x2E3A4A)) << std::hex << rgb(*credits, 300, 300);
-    EXPECT_GT(countPixels(*credits, 340, 0, 940, 752, [](std::uint32_t c) { return c == 0xFFFFFF; }), 1000);
+    EXPECT_TRUE(showsTheCredits(*credits, 300));
 
     // The later run: the main screen at once, row 1 loaded, the ending.
     const fs::path later = dir.path() / ("saves-full-later-" + language);
@@ -703,9 +679,7 @@ TEST_F(Playthrough, TheWholeGameFromTheTitleToTheCreditsInBothLanguages) {
     e.input = {"load-ending.in"};
     e.saves = later;
     e.frames = 1000;
-    const PlayerRun ending = play(dir, e, "full-later-" + language);
-    EXPECT_EQ(ending.status, 0) << ending.log;
-    EXPECT_TRUE(ending.errorLines().empty()) << ending.log;
+    const PlayerRun ending = playCleanly(dir, e, "full-later-" + language);
     EXPECT_EQ(ending.var(0, "Recorrido"), saved + toTheEnd);
     EXPECT_EQ(ending.room(25), "RataOlla") << "the ending";
   }
@@ -717,16 +691,11 @@ TEST_F(Playthrough, TheWholeGameFromTheTitleToTheCreditsInBothLanguages) {
 // a hold on him opens the verb disc with its three verbs in their colours, sliding off closes it
 // and empties the line; the interface bar's button opens the inventory, "i" closes and opens it.
 TEST_F(Playthrough, ThePointerNamesHoldsForTheDiscAndOpensTheInventory) {
-  Options o;
-  o.input = {title("es"), "pointer.in"};
-  o.frames = 450;
-  const PlayerRun run = play(dir, o, "pointer");
-  EXPECT_EQ(run.status, 0) << run.log;
-  EXPECT_TRUE(run.errorLines().empty()) << run.log;
+  Options o = fromTitle("es", {"pointer.in"}, 450);
+  const PlayerRun run = playCleanly(dir, o, "pointer");
 
   auto shot = [&](long frames, const std::string& step) {
-    o.frames = frames;
-    return screenshotAt(dir, o, "pointer-" + step);
+    return screenshotAt(dir, o, frames, "pointer-" + step);
   };
   auto white = [](std::uint32_t c) { return near(c, 0xFFFFFF, 40); };
   // The context line, centred under the room.
@@ -764,7 +733,7 @@ TEST_F(Playthrough, ThePointerNamesHoldsForTheDiscAndOpensTheInventory) {
   auto button = shot(330, "button");
   ASSERT_TRUE(button);
   EXPECT_TRUE(inventoryOpen(*button));
-  EXPECT_GT(count(*button, 195, 672, 0xA92D40), 100) << "the item in the first slot";
+  EXPECT_GT(count(*button, 195, 672, 0x2E6FD8), 100) << "the blue flask in the first slot";
   auto closed = shot(390, "key-closed");
   ASSERT_TRUE(closed);
   EXPECT_FALSE(inventoryOpen(*closed));

@@ -125,11 +125,13 @@ void LegalView::_populate() {
 ActionMessageView::ActionMessageView(platform::TimelinePtr timeline, const char* field, Message message)
     : PanelView(std::move(timeline)), _message(part<platform::TextField>(field)), _text(message) {}
 
-// The message field grows and shrinks about its centre as the text changes.
+// The message field grows and shrinks about its centre as the text changes. A field that shows
+// the text already keeps its layout: each save shows the same status message again.
 void ActionMessageView::_populate() {
   if (!vintrelPlayer() || !_action || !_message) return;
   _message->setAutoSize(platform::TextFieldAutoSize::Center);
-  _message->setText(((*_action).*_text)());
+  const std::string message = ((*_action).*_text)();
+  if (_message->text() != message) _message->setText(message);
 }
 
 ConfirmView::ConfirmView(platform::TimelinePtr timeline)

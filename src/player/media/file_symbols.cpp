@@ -301,8 +301,22 @@ std::shared_ptr<MovieClip> ClipSymbol::build() const {
 
 SymbolInstance SoundSymbol::instantiate() const {
   SymbolInstance out;
-  if (_content) out.sound = _content->sound(_def->file, name());
+  out.sound = _content->sound(_def->file, name());
   return out;
+}
+
+SoundSymbols::SoundSymbols(std::shared_ptr<const Manifest> manifest, std::shared_ptr<LibraryContent> content)
+    : _manifest(std::move(manifest)), _content(std::move(content)) {
+  const auto& defs = _manifest->sounds;
+  if (defs.empty()) return;
+  // Raw storage: the symbols can be neither copied nor moved, and never need to be.
+  _symbols = std::allocator<SoundSymbol>().allocate(defs.size());
+  for (; _size < defs.size(); ++_size) ::new (static_cast<void*>(_symbols + _size)) SoundSymbol(defs[_size], *_content);
+}
+
+SoundSymbols::~SoundSymbols() {
+  for (std::size_t i = _size; i > 0; --i) _symbols[i - 1].~SoundSymbol();
+  if (_symbols) std::allocator<SoundSymbol>().deallocate(_symbols, _manifest->sounds.size());
 }
 
 }  // namespace vintrel::media

@@ -1,7 +1,7 @@
 #pragma once
 // The symbol classes a library file defines: clip symbols (a timeline built once from the
-// parsed manifest and shared by every instance) and sound symbols (an entry decoded once and
-// shared by every lookup).
+// parsed manifest and shared by every instance) and sound symbols (an entry decoded when looked
+// up, and shared while it plays).
 #include <memory>
 #include <string>
 
@@ -64,24 +64,47 @@ class ClipSymbol final : public SymbolClass {
   mutable bool _behaviourReported = false;
 };
 
+class SoundSymbols;
+
 class SoundSymbol final : public SymbolClass {
  public:
-  // The sound `index` of the manifest.
-  SoundSymbol(const std::shared_ptr<const Manifest>& manifest, std::size_t index, std::shared_ptr<LibraryContent> content)
-      : SoundSymbol(std::shared_ptr<const SoundDef>(manifest, &manifest->sounds.at(index)), std::move(content)) {}
-  SoundSymbol(std::shared_ptr<const SoundDef> def, std::shared_ptr<LibraryContent> content)
-      : SymbolClass(KeptName{&def->className}), _def(std::move(def)), _content(std::move(content)) {}
-
   SymbolKind kind() const override { return SymbolKind::Sound; }
   // The decoded sound (shared: one buffer plays on any number of channels), or an empty
   // instance when the entry is missing or does not decode.
   SymbolInstance instantiate() const override;
-  std::string origin() const override { return _content ? _content->path() : std::string(); }
+  std::string origin() const override { return _content->path(); }
   const std::string& file() const { return _def->file; }
 
  private:
-  std::shared_ptr<const SoundDef> _def;
+  friend class SoundSymbols;
+  SoundSymbol(const SoundDef& def, LibraryContent& content)
+      : SymbolClass(KeptName{&def.className}), _def(&def), _content(&content) {}
+
+  const SoundDef* _def;
+  LibraryContent* _content;
+};
+
+// The sound symbols of one library file, made together in one block: a voice file of hundreds of
+// lines costs one allocation, not one for each. A symbol's pointer shares the block, which keeps
+// the manifest its names and entries are read from, and the file's entries.
+class SoundSymbols {
+ public:
+  SoundSymbols(std::shared_ptr<const Manifest> manifest, std::shared_ptr<LibraryContent> content);
+  ~SoundSymbols();
+  SoundSymbols(const SoundSymbols&) = delete;
+  SoundSymbols& operator=(const SoundSymbols&) = delete;
+
+  std::size_t size() const { return _size; }
+  // The symbol of the manifest's sound `index`, sharing `all`.
+  static SymbolClassPtr at(const std::shared_ptr<const SoundSymbols>& all, std::size_t index) {
+    return SymbolClassPtr(all, all->_symbols + index);
+  }
+
+ private:
+  std::shared_ptr<const Manifest> _manifest;
   std::shared_ptr<LibraryContent> _content;
+  SoundSymbol* _symbols = nullptr;
+  std::size_t _size = 0;
 };
 
 }  // namespace vintrel::media

@@ -63,7 +63,10 @@ OpenedLibrary openChecked(std::string bytes, const std::string& path, const Symb
     auto cls = std::make_shared<ClipSymbol>(manifest, i, content, weakSpace);
     if (space->define(cls) != cls) space->keepShadowed(content.get(), cls);
   }
-  for (std::size_t i = 0; i < manifest->sounds.size(); ++i) space->define(std::make_shared<SoundSymbol>(manifest, i, content));
+  auto sounds = std::make_shared<const SoundSymbols>(manifest, content);
+  std::vector<SymbolClassPtr> soundClasses;  // what each sound's name stands for now
+  soundClasses.reserve(sounds->size());
+  for (std::size_t i = 0; i < sounds->size(); ++i) soundClasses.push_back(space->define(SoundSymbols::at(sounds, i)));
 
   if (manifest->root == RootKind::Movie) {
     auto cls = space->find(manifest->rootClass);
@@ -84,6 +87,9 @@ OpenedLibrary openChecked(std::string bytes, const std::string& path, const Symb
   library->validationMode = manifest->validationMode;
   std::vector<lib::Library::Registration> list;
   list.reserve(manifest->registrations.size());
+  // A list mostly registers the file's own sounds in the order they are defined: the next of them
+  // is tried before the name space.
+  std::size_t nextSound = 0;
   for (const auto& r : manifest->registrations) {
     lib::Library::Registration entry;
     entry.kind = r.kind;
@@ -91,7 +97,10 @@ OpenedLibrary openChecked(std::string bytes, const std::string& path, const Symb
     if (r.kind == RegistrationDef::Kind::Xml) {
       entry.doc = content->xml(r.file, "XML \"" + r.id + "\"");
     } else {
-      entry.cls = space->find(r.className);
+      if (nextSound < soundClasses.size() && manifest->sounds[nextSound].className == r.className)
+        entry.cls = std::move(soundClasses[nextSound++]);
+      else
+        entry.cls = space->find(r.className);
       if (!entry.cls) {
         Trace::warning("[Library] " + path + ": the registration list names " + r.className +
                        ", which no library defines.");
@@ -100,7 +109,7 @@ OpenedLibrary openChecked(std::string bytes, const std::string& path, const Symb
     }
     list.push_back(std::move(entry));
   }
-  library->runRegistrationList(list);
+  library->runRegistrationList(std::move(list));
   out.library = std::move(library);
   return out;
 }

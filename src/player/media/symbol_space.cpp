@@ -1,7 +1,7 @@
 #include "player/media/symbol_space.h"
 
 #include <algorithm>
-#include <array>
+#include <bitset>
 #include <cstdint>
 
 namespace vintrel::media {
@@ -27,36 +27,74 @@ const std::vector<std::string>& SymbolSpace::playerNames() {
   return names;
 }
 
-bool SymbolSpace::isPlayerName(std::string_view name) {
-  // Which lengths the player's names have, by first letter: most names of a file are told apart
-  // from them without a comparison.
-  static const std::array<std::uint32_t, 256> kLengths = [] {
-    std::array<std::uint32_t, 256> t{};
-    for (const auto& n : playerNames())
-      if (!n.empty() && n.size() < 32) t[static_cast<unsigned char>(n[0])] |= std::uint32_t{1} << n.size();
+bool SymbolSpace::isPlayerName(std::string_view name, std::size_t hash) {
+  // The low bits of the player's names' hashes: most names of a file are told apart from them
+  // without a comparison.
+  static constexpr std::size_t kBits = 4096;
+  static const std::bitset<kBits> kHashes = [] {
+    std::bitset<kBits> t;
+    for (const auto& n : playerNames()) t.set(hashOf(n) % kBits);
     return t;
   }();
-  if (name.empty() || name.size() >= 32 || !(kLengths[static_cast<unsigned char>(name[0])] & (std::uint32_t{1} << name.size())))
-    return false;
+  if (!kHashes.test(hash % kBits)) return false;
   const auto& v = playerNames();
   return std::binary_search(v.begin(), v.end(), name, std::less<>());
+}
+
+std::size_t SymbolSpace::_position(std::string_view name, std::size_t hash) const {
+  const std::size_t mask = _slots.size() - 1;
+  std::size_t i = hash & mask;
+  while (_slots[i].cls && (_slots[i].hash != hash || _slots[i].cls->name() != name)) i = (i + 1) & mask;
+  return i;
+}
+
+const SymbolClassPtr& SymbolSpace::_held(std::string_view name, std::size_t hash) const {
+  static const SymbolClassPtr none;
+  if (_slots.empty()) return none;
+  return _slots[_position(name, hash)].cls;
+}
+
+void SymbolSpace::_grow(std::size_t wanted) {
+  std::size_t size = _slots.empty() ? 16 : _slots.size();
+  while (wanted > size / 4 * 3) size *= 2;
+  if (size == _slots.size()) return;
+  std::vector<Slot> old(size);
+  old.swap(_slots);
+  const std::size_t mask = size - 1;
+  for (auto& s : old) {
+    if (!s.cls) continue;
+    std::size_t i = s.hash & mask;
+    while (_slots[i].cls) i = (i + 1) & mask;
+    _slots[i] = std::move(s);
+  }
 }
 
 SymbolClassPtr SymbolSpace::define(SymbolClassPtr cls) {
   if (!cls) return nullptr;
   const std::string& name = cls->name();
-  if (isPlayerName(name)) return find(name);
-  auto [it, inserted] = _classes.try_emplace(std::string_view(name), std::move(cls));
-  return it->second;
+  const std::size_t hash = hashOf(name);
+  if (isPlayerName(name, hash)) return _playerClass(name);
+  _grow(_count + 1);
+  Slot& slot = _slots[_position(name, hash)];
+  if (slot.cls) return slot.cls;
+  slot.hash = hash;
+  slot.cls = std::move(cls);
+  ++_count;
+  return slot.cls;
 }
 
-void SymbolSpace::reserve(std::size_t more) { _classes.reserve(_classes.size() + more); }
+void SymbolSpace::reserve(std::size_t more) { _grow(_count + more); }
 
-SymbolClassPtr SymbolSpace::find(const std::string& name) const {
-  if (auto it = _classes.find(name); it != _classes.end()) return it->second;
-  if (!isPlayerName(name)) return nullptr;
-  auto& slot = _playerClasses[name];
-  if (!slot) slot = std::make_shared<PlayerClass>(name);
+SymbolClassPtr SymbolSpace::find(std::string_view name) const {
+  const std::size_t hash = hashOf(name);
+  if (const SymbolClassPtr& held = _held(name, hash)) return held;
+  if (!isPlayerName(name, hash)) return nullptr;
+  return _playerClass(name);
+}
+
+SymbolClassPtr SymbolSpace::_playerClass(std::string_view name) const {
+  auto& slot = _playerClasses[std::string(name)];
+  if (!slot) slot = std::make_shared<PlayerClass>(std::string(name));
   return slot;
 }
 
