@@ -10,7 +10,11 @@
 // BM_MenuSave runs a save action on slot 3 through the menu root and the controller (the status
 // screen, the listener, the save, MAIN again), on the game state of BM_SaveGame after one
 // variable changed; its baseline BM_PlayerSave calls the controller's saveGame(3, name) on the
-// same state.
+// same state. The save's fsync on the build's disk is most of both, and on a busy machine one
+// repetition differs from the next by 10 to 30%: compare the medians of
+// --benchmark_repetitions=10 --benchmark_enable_random_interleaving=true. The menu's own work
+// (its status screen and MAIN taken off and put on the stage) is about 8% of a save's
+// instructions.
 #include <benchmark/benchmark.h>
 
 #include <memory>

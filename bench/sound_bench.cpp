@@ -13,15 +13,8 @@
 #include <memory>
 #include <string>
 
-#include "platform/clock.h"
-#include "platform/frame_loop.h"
-#include "platform/sound.h"
-#include "platform/stage.h"
+#include "bench_sound_service.h"
 #include "platform/trace.h"
-#include "player/core/least/least_services.h"
-#include "player/media/game_sound.h"
-#include "player/registry.h"
-#include "sound/sound_platform.h"
 
 using namespace vintrel;
 
@@ -46,30 +39,9 @@ class EffectLibrary : public core::LeastGameLibrary {
   platform::SoundBuffer::Ptr effect = platform::SoundBuffer::decode(effectBytes(), kEffect);
 };
 
-struct Service {
-  platform::ManualClock clock;
-  std::shared_ptr<platform::Stage> stage = std::make_shared<platform::Stage>(1280, 752);
-  platform::FrameLoop loop{clock, *stage};
-  platform::VirtualSoundBackend backend{clock};
-  sound::ScopedSoundPlatform scoped{sound::SoundPlatform{&backend, &loop.timers(), nullptr}};
-  std::unique_ptr<Registry> registry;
-
-  Service() {
-    loop.addHook(platform::TickPhase::Replies, [this] { backend.poll(); });
-    ServiceFactories f;
-    f.model = [] { return std::make_shared<core::LeastGameModel>(); };
-    f.library = [] { return std::make_shared<EffectLibrary>(); };
-    f.sound = [] {
-      media::GameSound::resetInstance();
-      return media::GameSound::getInstance();
-    };
-    registry = std::make_unique<Registry>(f);
-    registry->sound()->load();
-  }
-  ~Service() {
-    registry.reset();
-    media::GameSound::resetInstance();
-  }
+// The service with the effect's library, its groups loaded.
+struct Service : benchfiles::SoundService {
+  Service() : SoundService([] { return std::make_shared<EffectLibrary>(); }) { registry->sound()->load(); }
 };
 
 void BM_SoundStart(benchmark::State& state) {

@@ -19,20 +19,13 @@
 #include <string>
 #include <vector>
 
+#include "bench_sound_service.h"
 #include "platform/archive.h"
-#include "platform/clock.h"
-#include "platform/frame_loop.h"
-#include "platform/sound.h"
-#include "platform/stage.h"
 #include "platform/trace.h"
-#include "player/core/least/least_services.h"
 #include "player/events/library_event.h"
 #include "player/media/game_library.h"
-#include "player/media/game_sound.h"
 #include "player/media/library_content.h"
-#include "player/registry.h"
 #include "sound/sound_child.h"
-#include "sound/sound_platform.h"
 
 using namespace vintrel;
 
@@ -92,25 +85,11 @@ void BM_VoiceLibraryReadBaseline(benchmark::State& state, const char*) {
 }
 BENCHMARK_CAPTURE(BM_VoiceLibraryReadBaseline, PitoFragua, kFile);
 
-struct Player {
-  platform::ManualClock clock;
-  std::shared_ptr<platform::Stage> stage = std::make_shared<platform::Stage>(1280, 752);
-  platform::FrameLoop loop{clock, *stage};
-  platform::VirtualSoundBackend backend{clock};
-  sound::ScopedSoundPlatform scoped{sound::SoundPlatform{&backend, &loop.timers(), nullptr}};
-  std::unique_ptr<Registry> registry;
+// The service with the voice library loaded, and the addresses of its lines in order.
+struct Player : benchfiles::SoundService {
   std::vector<std::string> lines;
 
-  Player() {
-    loop.addHook(platform::TickPhase::Replies, [this] { backend.poll(); });
-    ServiceFactories f;
-    f.model = [] { return std::make_shared<core::LeastGameModel>(); };
-    f.library = [] { return freshService(); };
-    f.sound = [] {
-      media::GameSound::resetInstance();
-      return media::GameSound::getInstance();
-    };
-    registry = std::make_unique<Registry>(f);
+  Player() : SoundService([] { return freshService(); }) {
     registry->library()->load(registry->library()->getUniqueLoaderName(), kFile);
     registry->sound()->load();
     if (auto contents = registry->library()->getSoundContents(kFile))

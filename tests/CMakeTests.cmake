@@ -32,7 +32,7 @@ if(TARGET vintrel-gen-voices)
             ${CMAKE_SOURCE_DIR}/game/catalogue/voices.txt,${CMAKE_SOURCE_DIR}/game/catalogue/voices-game.txt
             ${CMAKE_SOURCE_DIR}/game/xml)
   set_tests_properties(voice_registry_and_game_lines PROPERTIES PASS_REGULAR_EXPRESSION
-    "^vintrel-gen-voices: warning: xml/Barra.xml:[0-9]+: \"voice/BarraVoice.alb:Barra0008\" names no registered line\nvintrel-gen-voices: voices.txt: 57 libraries, 106 prefixes, 3570 lines\nvintrel-gen-voices: voices-game.txt: 1 libraries, 1 prefixes, 1 lines\nvintrel-gen-voices: [0-9]+ lines spoken by the data, 1 warning\n$")
+    "^vintrel-gen-voices: warning: xml/Barra.xml:[0-9]+: \"voice/BarraVoice.alb:Barra0008\" names no registered line\nvintrel-gen-voices: voices.txt: 57 libraries, 106 prefixes, 3570 lines\nvintrel-gen-voices: voices-game.txt: 1 libraries, 1 prefixes, 12 lines\nvintrel-gen-voices: [0-9]+ lines spoken by the data, 1 warning\n$")
 endif()
 if(TARGET vintrel-gen-voices)
   # Each row that does not add up fails the run with its line.

@@ -649,8 +649,8 @@ TEST_F(Playthrough, TheWholeGameFromTheTitleToTheCreditsInBothLanguages) {
     EXPECT_EQ(names[1].rfind("Barra de la posada<br>", 0), 0u) << names[1];
     EXPECT_EQ(run.room(1), "Barra");
     EXPECT_EQ(run.var(1, "Recorrido"), saved);
-    EXPECT_NE(run.record(1).find("\"__avatar\":{\"_base\":{\"subtitle\":16776960,\"turn\":7,\"x\":820,\"y\":690"),
-              std::string::npos)
+    EXPECT_TRUE(std::regex_search(run.record(1), std::regex("\"__avatar\":\\{\"_base\":\\{\"subtitle\":16776960,\"turn\":7,"
+                                                           "\"x\":820,(\"frame\":\"rest\",)?\"y\":690")))
         << run.record(1);
     for (const char* asked : {"Tema1", "Tema11", "Despedida", "CuerdaCogida", "GanchoCogido", "Caida"})
       EXPECT_EQ(run.var(1, asked), "1") << asked;

@@ -1,6 +1,6 @@
 #include "player/media/manifest.h"
 
-#include <pugixml.hpp>
+#include "player/media/manifest_xml.h"
 
 #include <algorithm>
 #include <array>
@@ -98,9 +98,8 @@ bool Manifest::hasSeriousProblems() const {
 
 // The text and document that the pending clip bodies of a manifest are read from.
 struct ManifestSource {
-  std::string text;
-  pugi::xml_document doc;
-  std::vector<pugi::xml_node> bodies;  // by clip index; empty nodes for bodies read
+  ManifestXml xml;
+  std::vector<std::int32_t> bodies;  // element by clip index; -1 for bodies read
   std::size_t pending = 0;             // bodies not read yet; the document goes with the last
   // The file-wide bound on placements over frames, counted on as bodies are read.
   std::int64_t frameEntries = 0;
@@ -109,82 +108,138 @@ struct ManifestSource {
 
 namespace {
 
+// An element of a manifest's tree, or none.
+class Node {
+ public:
+  Node() = default;
+  Node(const ManifestXml* xml, std::int32_t index) : _xml(xml), _index(index) {}
+  explicit operator bool() const { return _xml && _index >= 0; }
+
+  std::string_view name() const { return *this ? _xml->str(element().name) : std::string_view(); }
+  int line() const { return *this ? element().line : 0; }
+  // The element's first run of text, "" for none.
+  std::string_view text() const { return *this ? _xml->str(element().text) : std::string_view(); }
+  std::int32_t index() const { return _index; }
+  bool hasChildren() const { return *this && _xml->hasChildren(_index); }
+
+  struct NamedValue {
+    std::string_view name, value;
+  };
+  class AttributeIterator {
+   public:
+    AttributeIterator(const ManifestXml* xml, std::uint32_t i) : _xml(xml), _i(i) {}
+    NamedValue operator*() const {
+      const auto& a = _xml->attribute(_i);
+      return {_xml->str(a.name), _xml->str(a.value)};
+    }
+    AttributeIterator& operator++() {
+      ++_i;
+      return *this;
+    }
+    bool operator!=(const AttributeIterator& o) const { return _i != o._i; }
+
+   private:
+    const ManifestXml* _xml;
+    std::uint32_t _i;
+  };
+  struct Attributes {
+    const ManifestXml* xml;
+    std::uint32_t first, last;
+    AttributeIterator begin() const { return {xml, first}; }
+    AttributeIterator end() const { return {xml, last}; }
+  };
+  // The attributes in the order written.
+  Attributes attributes() const {
+    if (!*this) return {nullptr, 0, 0};
+    return {_xml, element().firstAttribute, element().firstAttribute + element().attributes};
+  }
+
+  class Iterator {
+   public:
+    Iterator(const ManifestXml* xml, std::int32_t index) : _xml(xml), _index(index) {}
+    Node operator*() const { return Node(_xml, _index); }
+    Iterator& operator++() {
+      _index = _xml->element(_index).nextSibling;
+      return *this;
+    }
+    bool operator!=(const Iterator& o) const { return _index != o._index; }
+
+   private:
+    const ManifestXml* _xml;
+    std::int32_t _index;
+  };
+  struct Children {
+    const ManifestXml* xml;
+    std::int32_t first;
+    Iterator begin() const { return {xml, first}; }
+    Iterator end() const { return {xml, -1}; }
+  };
+  // The element children, in order.
+  Children children() const { return {_xml, *this ? element().firstChild : -1}; }
+
+ private:
+  const ManifestXml::Element& element() const { return _xml->element(_index); }
+  const ManifestXml* _xml = nullptr;
+  std::int32_t _index = -1;
+};
+
+// An attribute's value, or none: its value is "" then.
+class Attr {
+ public:
+  Attr() = default;
+  explicit Attr(std::string_view value) : _value(value), _present(true) {}
+  explicit operator bool() const { return _present; }
+  std::string_view value() const { return _value; }
+
+ private:
+  std::string_view _value;
+  bool _present = false;
+};
+
 class Parser {
  public:
-  // With a source, clip bodies are put off: the document is kept there.
-  Parser(std::string_view text, Manifest& m, ManifestSource* source = nullptr) : _text(text), _m(m), _source(source) {}
+  // With a source, clip bodies are put off: the tree is kept there.
+  Parser(Manifest& m, const ManifestXml& xml, ManifestSource* source = nullptr) : _m(m), _xml(xml), _source(source) {}
 
-  // The line of an element. Elements are asked about in document order, so the newlines are
-  // counted on from the last answer (from the start again for an earlier element).
-  int lineOf(pugi::xml_node n) {
-    ptrdiff_t off = n.offset_debug();
-    if (off < 0) return 0;
-    const size_t to = std::min(static_cast<size_t>(off), _text.size());
-    if (to < _lineAt) {
-      _lineAt = 0;
-      _line = 1;
-    }
-    const char* p = _text.data() + _lineAt;
-    const char* end = _text.data() + to;
-    while (p < end) {
-      const void* nl = std::memchr(p, '\n', static_cast<size_t>(end - p));
-      if (!nl) break;
-      ++_line;
-      p = static_cast<const char*>(nl) + 1;
-    }
-    _lineAt = to;
-    return _line;
-  }
+  static int lineOf(Node n) { return n.line(); }
 
   // The line an element's definition keeps. With clip bodies put off (a player's reading), only
   // problems are told by line: the count is made for them alone.
-  int elementLine(pugi::xml_node n) { return _source ? 0 : lineOf(n); }
+  int elementLine(Node n) { return _source ? 0 : lineOf(n); }
 
-  void problem(pugi::xml_node n, std::string text, bool serious = true) {
+  void problem(Node n, std::string text, bool serious = true) {
     // A damaged file can repeat one mistake many times; the first few tell the story.
     if (_m.problems.size() >= 200) return;
     if (_m.problems.size() == 199) text = "further problems left out";
     _m.problems.push_back({lineOf(n), serious, std::move(text)});
   }
 
-  // An attribute of an element. The attributes of the element last asked about are kept in a
-  // short list, so that the many lookups of one element compare lengths and bytes of a few names
-  // instead of walking the element's attributes with a string comparison each time.
-  pugi::xml_attribute attr(pugi::xml_node n, std::string_view name) {
-    for (const auto& [k, a] : attributesOf(n))
-      if (k.size() == name.size() && (k.empty() || (k[0] == name[0] && std::memcmp(k.data(), name.data(), k.size()) == 0)))
-        return a;
+  // An attribute of an element; the first of the name where it is written twice.
+  static Attr attr(Node n, std::string_view name) {
+    for (const auto& a : n.attributes())
+      if (a.name == name) return Attr(a.value);
     return {};
-  }
-  const std::vector<std::pair<std::string_view, pugi::xml_attribute>>& attributesOf(pugi::xml_node n) {
-    if (n != _attrNode) {
-      _attrNode = n;
-      _attrs.clear();
-      for (auto a : n.attributes()) _attrs.emplace_back(std::string_view(a.name()), a);
-    }
-    return _attrs;
   }
 
   // The values of the element's attributes named in `known` (null for an absent one) in one walk
   // over them, with a note for each other attribute: for the small elements a file has hundreds
   // of (registrations, sounds).
   template <std::size_t N>
-  std::array<const char*, N> attributes(pugi::xml_node n, const std::array<std::string_view, N>& known) {
-    std::array<const char*, N> out{};
-    for (pugi::xml_attribute a = n.first_attribute(); a; a = a.next_attribute()) {
-      const std::string_view name = a.name();
+  std::array<Attr, N> attributes(Node n, const std::array<std::string_view, N>& known) {
+    std::array<Attr, N> out{};
+    for (const auto& a : n.attributes()) {
       std::size_t i = 0;
-      while (i < N && known[i] != name) ++i;
-      if (i == N) problem(n, "<" + std::string(n.name()) + "> has an unknown attribute \"" + std::string(name) + "\"", false);
-      else if (!out[i]) out[i] = a.value();
+      while (i < N && known[i] != a.name) ++i;
+      if (i == N) problem(n, "<" + std::string(n.name()) + "> has an unknown attribute \"" + std::string(a.name) + "\"", false);
+      else if (!out[i]) out[i] = Attr(a.value);
     }
     return out;
   }
 
-  void checkAttributes(pugi::xml_node n, std::initializer_list<std::string_view> known) {
-    for (const auto& [name, a] : attributesOf(n)) {
-      if (std::find(known.begin(), known.end(), name) == known.end())
-        problem(n, "<" + std::string(n.name()) + "> has an unknown attribute \"" + std::string(name) + "\"", false);
+  void checkAttributes(Node n, std::initializer_list<std::string_view> known) {
+    for (const auto& a : n.attributes()) {
+      if (std::find(known.begin(), known.end(), a.name) == known.end())
+        problem(n, "<" + std::string(n.name()) + "> has an unknown attribute \"" + std::string(a.name) + "\"", false);
     }
   }
 
@@ -231,7 +286,7 @@ class Parser {
 
   // A number attribute: the default when absent; a problem and the default when unreadable.
   // <rect> x="abc": the element and the attribute, for a problem's text.
-  static std::string quoted(pugi::xml_node n, std::string_view name, std::string_view value) {
+  static std::string quoted(Node n, std::string_view name, std::string_view value) {
     std::string s = "<";
     s += n.name();
     s += "> ";
@@ -242,7 +297,7 @@ class Parser {
     return s;
   }
 
-  double num(pugi::xml_node n, std::string_view name, double def) {
+  double num(Node n, std::string_view name, double def) {
     auto a = attr(n, name);
     if (!a) return def;
     double v;
@@ -253,12 +308,12 @@ class Parser {
     return v;
   }
 
-  int integer(pugi::xml_node n, std::string_view name, int def, int lo, int hi) {
+  int integer(Node n, std::string_view name, int def, int lo, int hi) {
     auto a = attr(n, name);
     return a ? integerOf(n, name, a.value(), def, lo, hi) : def;
   }
   // The same for the value of the attribute `name`, already found.
-  int integerOf(pugi::xml_node n, std::string_view name, const char* value, int def, int lo, int hi) {
+  int integerOf(Node n, std::string_view name, std::string_view value, int def, int lo, int hi) {
     long long v;
     if (!toInt(value, v)) {
       problem(n, quoted(n, name, value) + " is no whole number");
@@ -271,7 +326,7 @@ class Parser {
     return static_cast<int>(v);
   }
 
-  std::uint32_t color(pugi::xml_node n, std::string_view name, std::uint32_t def) {
+  std::uint32_t color(Node n, std::string_view name, std::uint32_t def) {
     auto a = attr(n, name);
     if (!a) return def;
     std::uint32_t v;
@@ -282,7 +337,7 @@ class Parser {
     return v;
   }
 
-  bool flag(pugi::xml_node n, std::string_view name, bool def) {
+  bool flag(Node n, std::string_view name, bool def) {
     auto a = attr(n, name);
     if (!a) return def;
     std::string_view v = a.value();
@@ -311,16 +366,9 @@ class Parser {
   }
 
   bool run(std::string* fatal) {
-    pugi::xml_document ownDoc;
-    pugi::xml_document& doc = _source ? _source->doc : ownDoc;
-    auto res = doc.load_buffer(_text.data(), _text.size(), pugi::parse_default, pugi::encoding_utf8);
-    if (!res) {
-      if (fatal) *fatal = std::string(kManifestName) + " is no well-formed XML (" + res.description() + ")";
-      return false;
-    }
-    pugi::xml_node root = doc.document_element();
+    Node root(&_xml, _xml.root());
     if (std::string_view(root.name()) != "library") {
-      if (fatal) *fatal = std::string(kManifestName) + ": the root element is <" + root.name() + ">, not <library>";
+      if (fatal) *fatal = std::string(kManifestName) + ": the root element is <" + std::string(root.name()) + ">, not <library>";
       return false;
     }
     auto fmt = attr(root, "format");
@@ -345,7 +393,7 @@ class Parser {
     if (!isUsableSymbolName(_m.rootClass)) problem(root, "<library> has no usable class name");
     if (auto t = attr(root, "trace")) {
       if (!parseTraceWording(t.value(), _m.wording)) {
-        problem(root, std::string("trace=\"") + t.value() + "\" is none of A, B, C and silent");
+        problem(root, std::string("trace=\"") + std::string(t.value()) + "\" is none of A, B, C and silent");
         _m.wording = TraceWording::Silent;
       }
     }
@@ -353,7 +401,6 @@ class Parser {
 
     std::size_t clips = 0, sounds = 0;
     for (auto child : root.children()) {
-      if (child.type() != pugi::node_element) continue;
       std::string_view name = child.name();
       clips += name == "clip";
       sounds += name == "sound";
@@ -363,7 +410,6 @@ class Parser {
     _m.sounds.reserve(sounds);
     _classes.reserve(clips + sounds);
     for (auto child : root.children()) {
-      if (child.type() != pugi::node_element) continue;
       std::string_view name = child.name();
       if (name == "register") parseRegister(child);
       else if (name == "clip") parseClip(child);
@@ -378,7 +424,7 @@ class Parser {
   }
 
   // `cls` is text of the document, which outlives the parse.
-  bool claimSymbol(pugi::xml_node n, std::string_view cls) {
+  bool claimSymbol(Node n, std::string_view cls) {
     if (!isUsableSymbolName(cls)) {
       problem(n, "<" + std::string(n.name()) + "> has no usable class name");
       return false;
@@ -395,13 +441,12 @@ class Parser {
     return true;
   }
 
-  void parseRegister(pugi::xml_node reg) {
+  void parseRegister(Node reg) {
     checkAttributes(reg, {});
     std::size_t entries = 0;
-    for (auto e : reg.children()) entries += e.type() == pugi::node_element;
+    for ([[maybe_unused]] auto e : reg.children()) ++entries;
     _m.registrations.reserve(_m.registrations.size() + entries);
     for (auto e : reg.children()) {
-      if (e.type() != pugi::node_element) continue;
       std::string_view name = e.name();
       RegistrationDef r;
       r.line = elementLine(e);
@@ -409,8 +454,8 @@ class Parser {
         static constexpr std::array<std::string_view, 2> kKnown = {"class", "id"};
         const auto [cls, id] = attributes(e, kKnown);
         r.kind = name == "clip" ? RegistrationDef::Kind::Clip : RegistrationDef::Kind::Sound;
-        if (cls) r.className = cls;
-        if (id) r.id = id;
+        if (cls) r.className = cls.value();
+        if (id) r.id = id.value();
         if (!isUsableSymbolName(r.className)) {
           problem(e, "a registration without a usable class name");
           continue;
@@ -432,33 +477,33 @@ class Parser {
     }
   }
 
-  void parseSound(pugi::xml_node n) {
+  void parseSound(Node n) {
     static constexpr std::array<std::string_view, 2> kKnown = {"class", "file"};
     const auto [clsText, file] = attributes(n, kKnown);
-    const std::string_view cls = clsText ? clsText : "";
+    const std::string_view cls = clsText.value();
     if (!claimSymbol(n, cls)) return;
     SoundDef s;
     s.line = elementLine(n);
     s.className = cls;
-    if (file) s.file = file;
+    if (file) s.file = file.value();
     if (s.file.empty()) problem(n, "sound " + s.className + " names no file");
     _m.sounds.push_back(std::move(s));
   }
 
-  void parseClip(pugi::xml_node n) {
+  void parseClip(Node n) {
     static constexpr std::array<std::string_view, 3> kKnown = {"class", "frames", "behaviour"};
     const auto [clsText, frames, behaviour] = attributes(n, kKnown);
     ClipDef c;
     c.line = elementLine(n);
-    const std::string_view cls = clsText ? clsText : "";
+    const std::string_view cls = clsText.value();
     c.className = cls;
     if (!claimSymbol(n, cls)) return;
-    if (frames) c.frames = integerOf(n, "frames", frames, 1, 1, ManifestLimits::kMaxFrames);
-    if (behaviour) c.behaviour = behaviour;
-    if (_source && n.find_child([](pugi::xml_node k) { return k.type() == pugi::node_element; })) {
+    if (frames) c.frames = integerOf(n, "frames", frames.value(), 1, 1, ManifestLimits::kMaxFrames);
+    if (behaviour) c.behaviour = behaviour.value();
+    if (_source && n.hasChildren()) {
       c.bodyPending = true;
       _source->bodies.resize(_m.clips.size() + 1);
-      _source->bodies.back() = n;
+      _source->bodies.back() = n.index();
       ++_source->pending;
       _m.clips.push_back(std::move(c));
       return;
@@ -471,8 +516,9 @@ class Parser {
   // over frames carried on.
   void readBody(std::size_t index) {
     ClipDef& c = _m.clips[index];
-    pugi::xml_node n = _source->bodies[index];
-    _source->bodies[index] = pugi::xml_node();
+    Node n(&_xml, _source->bodies[index]);
+    _source->bodies[index] = -1;
+    _source->xml.readBody(n.index());
     --_source->pending;
     c.bodyPending = false;
     _frameEntries = _source->frameEntries;
@@ -482,14 +528,13 @@ class Parser {
     _source->frameEntriesReported = _frameEntriesReported;
   }
 
-  void parseClipBody(pugi::xml_node n, ClipDef& c) {
+  void parseClipBody(Node n, ClipDef& c) {
     int ordinal = 0;
     for (auto e : n.children()) {
-      if (e.type() != pugi::node_element) continue;
       std::string_view name = e.name();
       if (name == "label") {
         checkAttributes(e, {"name", "frame"});
-        std::string label = attr(e, "name").value();
+        std::string label(attr(e, "name").value());
         int frame = integer(e, "frame", 1, 1, c.frames);
         if (label.empty()) {
           problem(e, "<label> without a name");
@@ -515,7 +560,7 @@ class Parser {
                      [](const platform::FrameLabel& a, const platform::FrameLabel& b) { return a.frame < b.frame; });
   }
 
-  void parseAction(pugi::xml_node e, ClipDef& c) {
+  void parseAction(Node e, ClipDef& c) {
     checkAttributes(e, {"frame", "do", "target", "name", "arg"});
     FrameActionDef a;
     a.line = elementLine(e);
@@ -548,7 +593,7 @@ class Parser {
 
   // --- frame programs (format 2)
 
-  void parseProgram(pugi::xml_node e, ClipDef& c) {
+  void parseProgram(Node e, ClipDef& c) {
     checkAttributes(e, {});
     if (_m.format < kAlbFirstProgramFormat) {
       problem(e, "<program> needs format " + std::to_string(kAlbFirstProgramFormat) + "; left out");
@@ -560,7 +605,6 @@ class Parser {
     }
     auto prog = std::make_shared<ProgramDef>();
     for (auto k : e.children()) {
-      if (k.type() != pugi::node_element) continue;
       std::string_view kn = k.name();
       if (kn == "frame") {
         checkAttributes(k, {"n"});
@@ -581,7 +625,7 @@ class Parser {
         }
       } else if (kn == "method") {
         checkAttributes(k, {"name"});
-        std::string name = attr(k, "name").value();
+        std::string name(attr(k, "name").value());
         if (!isPlainFieldName(name) || prog->findMethod(name)) {
           problem(k, "<method> needs a plain name of its own, not \"" + name + "\"");
           continue;
@@ -609,27 +653,26 @@ class Parser {
   }
 
   // A field attribute: a plain word, or a problem (and false).
-  bool fieldOf(pugi::xml_node n, ProgramStep& s) {
+  bool fieldOf(Node n, ProgramStep& s) {
     s.field = attr(n, "field").value();
     if (isPlainFieldName(s.field)) return true;
     problem(n, "<" + std::string(n.name()) + "> field=\"" + s.field + "\" is no plain word; left out");
     return false;
   }
 
-  ProgramSteps parseSteps(pugi::xml_node parent, int depth) {
+  ProgramSteps parseSteps(Node parent, int depth) {
     ProgramSteps out;
     if (depth > 16) {
       problem(parent, "steps nested more than 16 deep; left out");
       return out;
     }
     for (auto n : parent.children()) {
-      if (n.type() != pugi::node_element) continue;
       if (auto s = parseStep(n, depth)) out.push_back(std::move(*s));
     }
     return out;
   }
 
-  std::optional<ProgramStep> parseStep(pugi::xml_node n, int depth) {
+  std::optional<ProgramStep> parseStep(Node n, int depth) {
     using Op = ProgramStep::Op;
     std::string_view name = n.name();
     ProgramStep s;
@@ -638,7 +681,7 @@ class Parser {
       auto at = attr(n, a);
       double v = 0;
       if (!at || !toNumber(at.value(), v)) {
-        problem(n, "<" + std::string(name) + "> " + a + "=\"" + at.value() + "\" is no number; left out");
+        problem(n, "<" + std::string(name) + "> " + a + "=\"" + std::string(at.value()) + "\" is no number; left out");
         return false;
       }
       s.number = v;
@@ -689,7 +732,6 @@ class Parser {
         return std::nullopt;
       }
       for (auto k : n.children()) {
-        if (k.type() != pugi::node_element) continue;
         std::string_view kn = k.name();
         if (kn == "then") s.thenSteps = parseSteps(k, depth + 1);
         else if (kn == "else") s.elseSteps = parseSteps(k, depth + 1), s.hasElse = true;
@@ -701,7 +743,7 @@ class Parser {
       long long a = 0, b = 0;
       if (!toInt(attr(n, "from").value(), a) || !toInt(attr(n, "to").value(), b) || a > b || a < -1000000 ||
           b > 1000000) {
-        problem(n, std::string("<pick> from=\"") + attr(n, "from").value() + "\" to=\"" + attr(n, "to").value() +
+        problem(n, std::string("<pick> from=\"") + std::string(attr(n, "from").value()) + "\" to=\"" + std::string(attr(n, "to").value()) +
                        "\" is no range of whole numbers; left out");
         return std::nullopt;
       }
@@ -714,7 +756,6 @@ class Parser {
         }
       }
       for (auto k : n.children()) {
-        if (k.type() != pugi::node_element) continue;
         std::string_view kn = k.name();
         if (kn == "case") {
           checkAttributes(k, {"value", "from", "to"});
@@ -756,7 +797,7 @@ class Parser {
     return s;
   }
 
-  void parsePlacement(pugi::xml_node e, ClipDef& c, int ordinal) {
+  void parsePlacement(Node e, ClipDef& c, int ordinal) {
     std::string_view kind = e.name();
     static const std::vector<std::string_view> kCommon = {
         "frame", "to", "depth", "id", "name", "x", "y", "scaleX", "scaleY", "rotation", "alpha", "matrix",
@@ -780,7 +821,7 @@ class Parser {
     if (auto m = attr(e, "matrix")) {
       std::vector<double> v;
       if (numberList(m.value(), v, 6)) p.look.matrix = platform::Matrix{v[0], v[1], v[2], v[3], v[4], v[5]};
-      else problem(e, std::string("matrix=\"") + m.value() + "\" is not six numbers");
+      else problem(e, std::string("matrix=\"") + std::string(m.value()) + "\" is not six numbers");
     }
     if (auto ct = attr(e, "colorTransform")) {
       std::vector<double> v;
@@ -789,11 +830,11 @@ class Parser {
         t.redMultiplier = v[0], t.greenMultiplier = v[1], t.blueMultiplier = v[2], t.alphaMultiplier = v[3];
         t.redOffset = v[4], t.greenOffset = v[5], t.blueOffset = v[6], t.alphaOffset = v[7];
       } else {
-        problem(e, std::string("colorTransform=\"") + ct.value() + "\" is not eight numbers");
+        problem(e, std::string("colorTransform=\"") + std::string(ct.value()) + "\" is not eight numbers");
       }
     }
     if (auto b = attr(e, "blend")) {
-      if (!platform::parseBlendMode(b.value(), p.look.blendMode)) problem(e, std::string("unknown blend mode \"") + b.value() + "\"");
+      if (!platform::parseBlendMode(b.value(), p.look.blendMode)) problem(e, std::string("unknown blend mode \"") + std::string(b.value()) + "\"");
     }
 
     if (kind == "bitmap") {
@@ -837,7 +878,6 @@ class Parser {
     _frameEntries += span;
     if (p.look.alpha != p.look.alpha) p.look.alpha = 1;
     for (auto child : e.children()) {
-      if (child.type() != pugi::node_element) continue;
       std::string_view cn = child.name();
       if (cn == "blur") {
         checkAttributes(child, {"blurX", "blurY", "quality"});
@@ -865,15 +905,15 @@ class Parser {
     c.placements.push_back(std::move(p));
   }
 
-  void checkAttributesWith(pugi::xml_node n, const std::vector<std::string_view>& a,
+  void checkAttributesWith(Node n, const std::vector<std::string_view>& a,
                            std::initializer_list<std::string_view> b) {
-    for (const auto& [name, value] : attributesOf(n)) {
-      if (std::find(a.begin(), a.end(), name) == a.end() && std::find(b.begin(), b.end(), name) == b.end())
-        problem(n, "<" + std::string(n.name()) + "> has an unknown attribute \"" + std::string(name) + "\"", false);
+    for (const auto& at : n.attributes()) {
+      if (std::find(a.begin(), a.end(), at.name) == a.end() && std::find(b.begin(), b.end(), at.name) == b.end())
+        problem(n, "<" + std::string(n.name()) + "> has an unknown attribute \"" + std::string(at.name) + "\"", false);
     }
   }
 
-  std::shared_ptr<const TextDef> parseText(pugi::xml_node e) {
+  std::shared_ptr<const TextDef> parseText(Node e) {
     auto t = std::make_shared<TextDef>();
     auto& f = t->format;
     if (auto a = attr(e, "font")) f.font = a.value();
@@ -887,7 +927,7 @@ class Parser {
     if (auto a = attr(e, "align")) {
       platform::TextAlign al;
       if (platform::parseTextAlign(a.value(), al)) f.align = al;
-      else problem(e, std::string("align=\"") + a.value() + "\" is none of left, center, right and justify");
+      else problem(e, std::string("align=\"") + std::string(a.value()) + "\" is none of left, center, right and justify");
     }
     t->width = std::max(0.0, num(e, "width", t->width));
     t->height = std::max(0.0, num(e, "height", t->height));
@@ -907,18 +947,17 @@ class Parser {
     }
     if (auto a = attr(e, "autoSize")) {
       if (!platform::parseTextFieldAutoSize(a.value(), t->autoSize))
-        problem(e, std::string("autoSize=\"") + a.value() + "\" is none of none, left, center and right");
+        problem(e, std::string("autoSize=\"") + std::string(a.value()) + "\" is none of none, left, center and right");
     }
     if (auto a = attr(e, "text")) t->text = a.value();
-    else t->text = e.child_value();
+    else t->text = e.text();
     return t;
   }
 
-  std::shared_ptr<const Graphics> parseDrawing(pugi::xml_node e) {
+  std::shared_ptr<const Graphics> parseDrawing(Node e) {
     auto g = std::make_shared<Graphics>();
     int count = 0;
     for (auto d : e.children()) {
-      if (d.type() != pugi::node_element) continue;
       std::string_view op = d.name();
       if (op == "blur" || op == "glow") continue;  // filters of the placement
       if (++count > ManifestLimits::kMaxDrawCommands) {
@@ -1004,18 +1043,21 @@ class Parser {
   }
 
  private:
-  std::string_view _text;
   Manifest& _m;
+  const ManifestXml& _xml;
   ManifestSource* _source = nullptr;
-  size_t _lineAt = 0;  // the offset of the last answer of lineOf, and its line
-  int _line = 1;
   std::unordered_set<std::string_view> _classes;
   int _symbols = 0;
   std::int64_t _frameEntries = 0;
   bool _frameEntriesReported = false;
-  pugi::xml_node _attrNode;
-  std::vector<std::pair<std::string_view, pugi::xml_attribute>> _attrs;
 };
+
+bool readXml(std::string text, ManifestXml& xml, std::string* fatal, ManifestXml::Bodies bodies) {
+  std::string why;
+  if (xml.read(std::move(text), &why, bodies)) return true;
+  if (fatal) *fatal = std::string(kManifestName) + " is no well-formed XML (" + why + ")";
+  return false;
+}
 
 }  // namespace
 
@@ -1027,7 +1069,7 @@ std::size_t Manifest::readClipBody(std::size_t index) const {
   auto& self = const_cast<Manifest&>(*this);
   auto keep = source;  // the last body lets the document go
   try {
-    Parser p(keep->text, self, keep.get());
+    Parser p(self, keep->xml, keep.get());
     p.readBody(index);
   } catch (const std::exception& ex) {
     self.clips[index].bodyPending = false;
@@ -1041,8 +1083,8 @@ std::shared_ptr<const Manifest> parseManifestDeferred(std::string text, std::str
   auto m = std::make_shared<Manifest>();
   try {
     m->source = std::make_shared<ManifestSource>();
-    m->source->text = std::move(text);
-    Parser p(m->source->text, *m, m->source.get());
+    if (!readXml(std::move(text), m->source->xml, fatal, ManifestXml::Bodies::Later)) return nullptr;
+    Parser p(*m, m->source->xml, m->source.get());
     if (!p.run(fatal)) return nullptr;
     if (m->source->pending == 0) m->source.reset();
   } catch (const std::exception& ex) {
@@ -1055,7 +1097,9 @@ std::shared_ptr<const Manifest> parseManifestDeferred(std::string text, std::str
 std::shared_ptr<const Manifest> parseManifest(std::string_view text, std::string* fatal) {
   auto m = std::make_shared<Manifest>();
   try {
-    Parser p(text, *m);
+    ManifestXml xml;
+    if (!readXml(std::string(text), xml, fatal, ManifestXml::Bodies::Now)) return nullptr;
+    Parser p(*m, xml);
     if (!p.run(fatal)) return nullptr;
   } catch (const std::exception& ex) {
     if (fatal) *fatal = std::string(kManifestName) + " cannot be read (" + ex.what() + ")";
