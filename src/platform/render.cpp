@@ -533,7 +533,8 @@ class Painter {
   // Where one object paints every pixel of `area` opaque (a curtain that is down, say), what lies
   // beneath it there is hidden: the pass draws from that object up. Such a cover reaches the frame
   // directly: it and its ancestors are visible, at full alpha, blended normally, unfiltered,
-  // unmasked, unclipped, and no ancestor draws into a layer (the cover may keep a cached one).
+  // unmasked, clipped by no scroll rectangle that cuts into the area, and no ancestor draws into a
+  // layer (the cover may keep a cached one).
   void skipBeneathCover(const DisplayObject& root, IRect area) {
     cover_ = nullptr;
     coverPath_.clear();
@@ -626,13 +627,16 @@ class Painter {
     if (!parent.isContainer()) return;
     for (const auto& c : static_cast<const DisplayObjectContainer&>(parent).children()) {
       const DisplayObject& o = *c;
-      if (!o.visible() || o.hasDegenerateScale() || o.maskOwner() || o.mask() || o.scrollRect() ||
-          !o.filters().empty() || !(o.alpha() == 1) || o.blendMode() != BlendMode::Normal)
+      if (!o.visible() || o.hasDegenerateScale() || o.maskOwner() || o.mask() || !o.filters().empty() ||
+          !(o.alpha() == 1) || o.blendMode() != BlendMode::Normal)
         continue;
       const ColorTransform& ct = o.colorTransform();
       if (ct.alphaMultiplier != 1 || ct.alphaOffset != 0) continue;
       Matrix device = o.localMatrix().then(parentDevice);
       if (!usable(device)) continue;
+      // A scroll rectangle clips the object and all in it: only one that holds the area lets a
+      // cover in there cover it.
+      if (const auto& sr = o.scrollRect(); sr && !interiorHolds(device, *sr, area, false)) continue;
       Kind kind = kindOf(o);
       if (coversOpaque(o, kind, device, area)) {
         cover_ = &o;
@@ -657,12 +661,19 @@ class Painter {
         if (c->blendMode() == BlendMode::Alpha || c->blendMode() == BlendMode::Erase) return false;
     // Drawn directly the rectangle sits at the device translation, from a cached layer at that
     // translation rounded to whole pixels: it must hold the area either way.
+    return interiorHolds(device, rc, area, obj.cacheAsBitmap());
+  }
+
+  // Whether the pixels that rc, through the axis-aligned device matrix, covers whole hold `area`;
+  // with `rounded` also when the translation is rounded to whole pixels.
+  static bool interiorHolds(const Matrix& device, const Rect& rc, IRect area, bool rounded) {
+    if (device.b != 0 || device.c != 0) return false;
     const double x0 = device.a * rc.x, x1 = device.a * rc.right(), y0 = device.d * rc.y, y1 = device.d * rc.bottom();
     const double l = std::min(x0, x1), r = std::max(x0, x1), t = std::min(y0, y1), b = std::max(y0, y1);
-    for (double tx : {device.tx, std::round(device.tx)})
-      if (std::ceil(l + tx) > area.x || std::floor(r + tx) < area.x + area.w) return false;
-    for (double ty : {device.ty, std::round(device.ty)})
-      if (std::ceil(t + ty) > area.y || std::floor(b + ty) < area.y + area.h) return false;
+    for (double tx : {device.tx, rounded ? std::round(device.tx) : device.tx})
+      if (!(std::ceil(l + tx) <= area.x && std::floor(r + tx) >= area.x + area.w)) return false;
+    for (double ty : {device.ty, rounded ? std::round(device.ty) : device.ty})
+      if (!(std::ceil(t + ty) <= area.y && std::floor(b + ty) >= area.y + area.h)) return false;
     return true;
   }
 

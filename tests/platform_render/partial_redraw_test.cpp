@@ -366,6 +366,19 @@ TEST(PartialRedraw, WhatAnOpaqueCurtainHidesIsNotDrawn) {
   EXPECT_EQ(std::memcmp(full.frame().pixels(), down.pixels(), static_cast<std::size_t>(kW) * kH * 4), 0);
   drawCurtain(false);
   EXPECT_TRUE(sameAsWhole(s.stage, r));
+  // A gradient of opaque stops covers too; one with a translucent stop does not.
+  for (double alpha : {1.0, 0.98}) {
+    auto& g = curtain->graphics();
+    g.clear();
+    g.beginGradientFill({{0x2B211A, 1, 0}, {0x0E0B09, alpha, 255}}, Graphics::gradientBox(kW, kH, 1.5707963267948966));
+    g.drawRect(0, 0, kW, kH);
+    g.endFill();
+    EXPECT_TRUE(sameAsWhole(s.stage, r)) << alpha;
+    if (alpha == 1) EXPECT_LE(r.stats().objects, 4);
+    else EXPECT_GT(r.stats().objects, 10);
+  }
+  drawCurtain(false);
+  EXPECT_TRUE(sameAsWhole(s.stage, r));
 
   const std::vector<Change> lifted = {
       {"the holder at half alpha", [&](Scene&) { holder->setAlpha(0.5); }},
@@ -378,7 +391,12 @@ TEST(PartialRedraw, WhatAnOpaqueCurtainHidesIsNotDrawn) {
        }},
       {"a multiplying blend", [&](Scene&) { holder->setBlendMode(BlendMode::Multiply); }},
       {"the curtain filtered", [&](Scene&) { curtain->setFilters({BlurFilter{2, 2, 1}}); }},
+      {"a scroll rectangle cutting into it", [&](Scene&) { holder->setScrollRect(Rect{0, 0, kW - 10.0, kH}); }},
   };
+  // A scroll rectangle that holds the whole frame hides nothing of it.
+  holder->setScrollRect(Rect{0, 0, kW, kH});
+  EXPECT_TRUE(sameAsWhole(s.stage, r));
+  EXPECT_LE(r.stats().objects, 4);
   for (const Change& c : lifted) {
     SCOPED_TRACE(c.what);
     c.apply(s);
@@ -391,6 +409,7 @@ TEST(PartialRedraw, WhatAnOpaqueCurtainHidesIsNotDrawn) {
     curtain->setX(0);
     curtain->setScaleX(1);
     curtain->setFilters({});
+    holder->setScrollRect(Rect{0, 0, kW, kH});
     EXPECT_TRUE(sameAsWhole(s.stage, r));
     EXPECT_LE(r.stats().objects, 4);
   }
