@@ -8,6 +8,7 @@
 #include "platform/trace.h"
 #include "player/events/startup_event.h"
 #include "player/fileio/game_cache.h"
+#include "player/media/game_library.h"
 #include "player/vintrel_player.h"
 
 using namespace vintrel;
@@ -43,6 +44,7 @@ TEST(Registry, CreatesTheEightServicesInSlotOrder) {
 
 TEST(Registry, TestsBuildAndDiscardTheirOwn) {
   EXPECT_EQ(Registry::current(), nullptr);
+  std::shared_ptr<media::GameLibrary> library;
   {
     Registry outer;
     EXPECT_EQ(Registry::current(), &outer);
@@ -60,9 +62,15 @@ TEST(Registry, TestsBuildAndDiscardTheirOwn) {
     }
     EXPECT_EQ(Registry::current(), &outer);
     EXPECT_EQ(fileio::GameCache::getInstance(), outer.cache());
+    // The shared library is the one the registry made; it goes with the registry (the next run
+    // would otherwise drop it while starting).
+    EXPECT_EQ(outer.library(), media::GameLibrary::getInstance().get());
+    library = media::GameLibrary::getInstance();
   }
   EXPECT_EQ(Registry::current(), nullptr);
   EXPECT_EQ(fileio::GameCache::getInstance(), nullptr);
+  EXPECT_NE(media::GameLibrary::getInstance(), library);
+  media::GameLibrary::resetInstance();
 }
 
 class ChainOrder : public ::testing::TestWithParam<Completion> {};
