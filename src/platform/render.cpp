@@ -576,7 +576,7 @@ class Painter {
     cairo_transform(cr, &cm);
     Kind kind = kindOf(obj);
     cairo_operator_t op = CAIRO_OPERATOR_OVER;
-    if (needsLayer(obj, kind, mode)) {
+    if (needsLayer(obj, kind, mode) && !plainCachedBox(obj, kind, eff, device)) {
       drawLayer(cr, obj, kind, eff, device);
     } else {
       if (mode != BlendMode::Normal && mode != BlendMode::Layer) cairoOperator(mode, op);
@@ -647,6 +647,22 @@ class Painter {
       findCover(o, device, area, path);
       path.pop_back();
     }
+  }
+
+  // A cached bitmap of nothing but one opaque box of one colour on whole pixels, drawn untinted:
+  // its layer would hold exactly the pixels the box fills, so the box is filled directly (a
+  // curtain that is down costs no layer the size of the screen).
+  bool plainCachedBox(const DisplayObject& obj, Kind kind, const ColorTransform& eff, const Matrix& device) const {
+    if (!obj.cacheAsBitmap() || !obj.filters().empty() || obj.mask() || obj.blendMode() != BlendMode::Normal ||
+        !eff.isIdentity() || kind != Kind::Vector || device.b != 0 || device.c != 0)
+      return false;
+    if (obj.isContainer() && static_cast<const DisplayObjectContainer&>(obj).numChildren() > 0) return false;
+    const Graphics* g = graphicsOf(obj);
+    Rect rc;
+    if (!g || !g->opaqueRectangle(&rc) || g->commands[0].op != Graphics::Op::BeginFill) return false;
+    auto whole = [](double v) { return std::isfinite(v) && v == std::floor(v); };
+    return whole(device.tx) && whole(device.ty) && whole(device.a * rc.x) && whole(device.a * rc.right()) &&
+           whole(device.d * rc.y) && whole(device.d * rc.bottom());
   }
 
   // Whether obj's own drawing is an opaque rectangle whose fully covered pixels hold `area`.

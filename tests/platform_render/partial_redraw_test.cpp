@@ -353,16 +353,20 @@ TEST(PartialRedraw, WhatAnOpaqueCurtainHidesIsNotDrawn) {
 
   Renderer r;
   r.render(s.stage);
-  // The holder, the curtain, the subtitle and the box.
+  // The holder, the curtain, the subtitle and the box; the curtain's one box is filled directly,
+  // without a layer.
   EXPECT_EQ(r.stats().objects, 4);
+  EXPECT_EQ(r.stats().layers, 0);
   const BitmapData down = r.frame();
   EXPECT_EQ(down.getPixel32(kW - 1, kH - 1), 0xFF102030u);
   EXPECT_EQ(down.getPixel32(0, 100), 0xFF102030u);
-  // Drawn in halves, which is no single cover, everything beneath is drawn to the same frame.
+  // Drawn in halves, which is no single cover, everything beneath is drawn to the same frame (the
+  // curtain through its cached layer).
   drawCurtain(true);
   Renderer full;
   full.render(s.stage);
   EXPECT_GT(full.stats().objects, 10);
+  EXPECT_GT(full.stats().layers, 0);
   EXPECT_EQ(std::memcmp(full.frame().pixels(), down.pixels(), static_cast<std::size_t>(kW) * kH * 4), 0);
   drawCurtain(false);
   EXPECT_TRUE(sameAsWhole(s.stage, r));
