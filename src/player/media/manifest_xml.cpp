@@ -6,9 +6,6 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
-#ifdef __SSE2__
-#include <emmintrin.h>
-#endif
 
 namespace vintrel::media {
 
@@ -36,53 +33,6 @@ constexpr std::array<unsigned char, 256> makeClasses() {
 constexpr std::array<unsigned char, 256> kClasses = makeClasses();
 
 inline bool is(char c, unsigned char cls) { return kClasses[static_cast<unsigned char>(c)] & cls; }
-
-// The scans over names and values, sixteen bytes at a time where the text has them: most names
-// and values are short, and a byte loop pays for each one's end.
-
-// The end of a name from `s` (on or after it).
-inline const char* nameEnd(const char* s, const char* end) {
-#ifdef __SSE2__
-  while (end - s >= 16) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
-    auto within = [&v](char from, int span) {  // from <= c <= from + span, unsigned
-      const __m128i d = _mm_sub_epi8(v, _mm_set1_epi8(from));
-      return _mm_cmpeq_epi8(_mm_min_epu8(d, _mm_set1_epi8(static_cast<char>(span))), d);
-    };
-    const __m128i letter = [&v] {
-      const __m128i d = _mm_sub_epi8(_mm_or_si128(v, _mm_set1_epi8(0x20)), _mm_set1_epi8('a'));
-      return _mm_cmpeq_epi8(_mm_min_epu8(d, _mm_set1_epi8(25)), d);
-    }();
-    const __m128i name = _mm_or_si128(_mm_or_si128(letter, within('0', 10)),  // digits and ':'
-                                      _mm_or_si128(within('-', 1), _mm_cmpeq_epi8(v, _mm_set1_epi8('_'))));
-    const unsigned stop = ~static_cast<unsigned>(_mm_movemask_epi8(name)) & 0xFFFFu;
-    if (stop) return s + __builtin_ctz(stop);
-    s += 16;
-  }
-#endif
-  (void)end;
-  while (is(*s, kName)) ++s;
-  return s;
-}
-
-// The first byte from `s` that may end a run of plain value bytes: every byte of kValueStop and,
-// sixteen at a time, any other control byte too.
-inline const char* valueStop(const char* s, const char* end) {
-#ifdef __SSE2__
-  while (end - s >= 16) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
-    const __m128i control = _mm_cmpeq_epi8(_mm_min_epu8(v, _mm_set1_epi8(0x1F)), v);
-    const __m128i marks = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('"')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\''))),
-                                       _mm_cmpeq_epi8(v, _mm_set1_epi8('&')));
-    const unsigned stop = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(control, marks)));
-    if (stop) return s + __builtin_ctz(stop);
-    s += 16;
-  }
-#endif
-  (void)end;
-  while (!is(*s, kValueStop)) ++s;
-  return s;
-}
 
 // The five named entities, as XML has them; 0 for anything else (character references
 // included, which the scanner leaves to pugixml).
@@ -240,7 +190,7 @@ bool ManifestXml::scanFrom(const char* s, int line, std::int32_t parent, Bodies 
       // An end tag: the name of the open element, blanks, '>'.
       if (open.empty()) return false;
       const char* n = ++s;
-      s = nameEnd(s, end);
+      while (is(*s, kName)) ++s;
       if (std::string_view(n, static_cast<std::size_t>(s - n)) != str(open.back().name)) return false;
       while (is(*s, kSpace)) line += *s++ == '\n';
       if (*s != '>') return false;
@@ -273,7 +223,7 @@ bool ManifestXml::scanFrom(const char* s, int line, std::int32_t parent, Bodies 
     Element el;
     el.line = line;
     const char* name = s;
-    s = nameEnd(s, end);
+    while (is(*s, kName)) ++s;
     el.name = strOf(name, s);
     el.firstAttribute = static_cast<std::uint32_t>(_attributes.size());
     if (is(*s, kSpace)) {
@@ -281,7 +231,7 @@ bool ManifestXml::scanFrom(const char* s, int line, std::int32_t parent, Bodies 
         while (is(*s, kSpace)) line += *s++ == '\n';
         if (!is(*s, kNameStart)) break;
         const char* an = s;
-        s = nameEnd(s, end);
+        while (is(*s, kName)) ++s;
         Attribute a;
         a.name = strOf(an, s);
         while (is(*s, kSpace)) line += *s++ == '\n';
@@ -293,12 +243,8 @@ bool ManifestXml::scanFrom(const char* s, int line, std::int32_t parent, Bodies 
         const char* v = ++s;
         bool plain = true;
         while (true) {
-          s = valueStop(s, end);
+          while (!is(*s, kValueStop)) ++s;
           if (*s == quote) break;
-          if (!is(*s, kValueStop)) {  // another control byte
-            ++s;
-            continue;
-          }
           if (*s == '\0') return false;  // the end of the text
           if (*s != '"' && *s != '\'') plain = false;
           line += *s++ == '\n';
