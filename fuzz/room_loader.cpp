@@ -19,10 +19,6 @@
 
 using namespace vintrel;
 
-namespace {
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   platform::TraceCapture quiet;
   const std::string text(reinterpret_cast<const char*>(data), size);

@@ -15,6 +15,7 @@
 #include "player/core/igame_sound.h"
 #include "player/core/igame_system.h"
 #include "player/fileio/fileio.h"
+#include "player/fileio/game_cache.h"
 #include "player/registry.h"
 #include "player/system/game_system.h"
 
@@ -118,6 +119,14 @@ VintrelPlayerApp::VintrelPlayerApp(const ShellEnvironment& env) : VintrelPlayer(
     // The settings file is read from the game folder.
     if (auto* gs = dynamic_cast<system::GameSystem*>(system)) gs->setGameFolder(env.gameFolder);
   }
+  if (auto* cache = registry() ? dynamic_cast<fileio::GameCache*>(registry()->cache()) : nullptr; cache && env.loop)
+    cache->setSaveScheduler([loop = env.loop](std::function<void()> save) { loop->atTickEnd(std::move(save)); });
+}
+
+VintrelPlayerApp::~VintrelPlayerApp() {
+  // What is gathered is written now, while the loop is still there.
+  if (auto* cache = registry() ? dynamic_cast<fileio::GameCache*>(registry()->cache()) : nullptr)
+    cache->setSaveScheduler(nullptr);
 }
 
 // ------------------------------------------------------------------ main object

@@ -85,7 +85,10 @@ class QuitApp final : public core::Quit {
 
 class VintrelPlayerApp : public VintrelPlayer {
  public:
+  // With a loop, the saves of the settings record asked for within one frame are made once, at
+  // the frame's end.
   explicit VintrelPlayerApp(const ShellEnvironment& env = {});
+  ~VintrelPlayerApp() override;
 
  protected:
   void _initWindow() override {}

@@ -49,6 +49,15 @@ bool FrameLoop::removeHook(HookId id) {
   return true;
 }
 
+void FrameLoop::atTickEnd(std::function<void()> fn) {
+  if (!fn) return;
+  if (phase_ < 0) {
+    guarded(TickPhase::Render, fn);
+    return;
+  }
+  tickEnd_.push_back(std::move(fn));
+}
+
 double FrameLoop::frameIntervalMs() const {
   double fps = stage_.frameRate();
   return fps > 0 ? 1000.0 / fps : 25.0;
@@ -99,6 +108,11 @@ void FrameLoop::tick() {
   runPhase(TickPhase::Tweens, {});
   runPhase(TickPhase::Replies, {});
   runPhase(TickPhase::Render, {});
+  while (!tickEnd_.empty()) {
+    std::function<void()> fn = std::move(tickEnd_.front());
+    tickEnd_.pop_front();
+    guarded(TickPhase::Render, fn);
+  }
   phase_ = -1;
   MovieClip::releaseDiscarded();
 }

@@ -14,7 +14,8 @@
 //   6. Replies   - the Replies hooks: web replies and sound end notices (the web client's and the
 //                  sound back end's poll()).
 //   7. Render    - the Render hooks.
-// Then the clips discarded during the tick are released.
+// Then the functions given to atTickEnd during the tick run, and the clips discarded during the
+// tick are released.
 //
 // Hooks of one phase run in the order added; a hook removed during a tick is not called after
 // its removal; a hook added during a tick runs from its phase's next start on (this tick, when its
@@ -57,6 +58,10 @@ class FrameLoop {
   HookId addHook(TickPhase phase, std::function<void()> fn);
   // False when the id is unknown.
   bool removeHook(HookId id);
+  // Runs fn once when the tick that runs now ends, after its Render phase (those given while these
+  // run, too); between ticks, at once. Work that several steps of one tick ask for can so be done
+  // once for all of them.
+  void atTickEnd(std::function<void()> fn);
 
   // One tick, in the order above.
   void tick();
@@ -92,6 +97,7 @@ class FrameLoop {
   Stage& stage_;
   TimerService timers_;
   std::deque<std::function<void()>> input_;
+  std::deque<std::function<void()>> tickEnd_;
   std::vector<std::shared_ptr<Hook>> hooks_;
   HookId nextHook_ = 1;
   std::uint64_t frameCount_ = 0;

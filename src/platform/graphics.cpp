@@ -116,6 +116,27 @@ bool Graphics::solidRectangles(bool* invisible) const {
   return true;
 }
 
+bool Graphics::opaqueRectangle(Rect* rect) const {
+  // Exactly: an opaque fill, one rectangle, and at most the fill's end. A gradient pads its end
+  // colours outwards, so one whose stops are all opaque is opaque everywhere.
+  if (commands.size() < 2 || commands.size() > 3) return false;
+  const Command& fill = commands[0];
+  if (fill.op == Op::BeginFill) {
+    if (!(fill.alpha >= 1)) return false;
+  } else if (fill.op == Op::BeginGradientFill) {
+    if (fill.stops.empty() ||
+        !std::all_of(fill.stops.begin(), fill.stops.end(), [](const GradientStop& st) { return st.alpha >= 1; }))
+      return false;
+  } else {
+    return false;
+  }
+  if (commands[1].op != Op::Rect || commands[1].args.size() < 4) return false;
+  if (commands.size() == 3 && commands[2].op != Op::EndFill) return false;
+  const auto& a = commands[1].args;
+  if (rect) *rect = Rect{std::min(a[0], a[0] + a[2]), std::min(a[1], a[1] + a[3]), std::abs(a[2]), std::abs(a[3])};
+  return true;
+}
+
 void Graphics::moveTo(double x, double y) { pushPath(*this, Op::MoveTo, {x, y}); }
 void Graphics::lineTo(double x, double y) { pushPath(*this, Op::LineTo, {x, y}); }
 void Graphics::curveTo(double cx, double cy, double ax, double ay) { pushPath(*this, Op::CurveTo, {cx, cy, ax, ay}); }

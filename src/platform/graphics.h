@@ -63,6 +63,9 @@ struct Graphics {
   // Only solid fills of rectangles, without strokes (cairo fills these as boxes, the same pixels
   // however the drawing is clipped); `invisible` tells whether every fill has alpha 0.
   bool solidRectangles(bool* invisible = nullptr) const;
+  // Whether the drawing is one fully opaque fill (a colour, or a gradient of opaque stops) of one
+  // rectangle, without strokes; `rect` then gets that rectangle.
+  bool opaqueRectangle(Rect* rect) const;
   // Whether a point in the drawing's space lies inside a fill or on a stroke.
   bool hitTest(Point p) const;
 

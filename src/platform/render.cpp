@@ -530,6 +530,19 @@ class Painter {
     for (const auto& c : kids) drawObject(cr, *c, ct);
   }
 
+  // Where one object paints every pixel of `area` opaque (a curtain that is down, say), what lies
+  // beneath it there is hidden: the pass draws from that object up. Such a cover reaches the frame
+  // directly: it and its ancestors are visible, at full alpha, blended normally, unfiltered,
+  // unmasked, clipped by no scroll rectangle that cuts into the area, and no ancestor draws into a
+  // layer (the cover may keep a cached one).
+  void skipBeneathCover(const DisplayObject& root, IRect area) {
+    cover_ = nullptr;
+    coverPath_.clear();
+    reached_ = false;
+    std::vector<const DisplayObject*> path;
+    findCover(root, Matrix{}, area, path);
+  }
+
   // Draws obj (its transform applied here) with the colour transform inherited from above.
   void drawObject(cairo_t* cr, const DisplayObject& obj, const ColorTransform& inherited, bool asMask = false) {
     if ((!obj.visible() && !asMask) || obj.hasDegenerateScale()) return;
@@ -537,6 +550,13 @@ class Painter {
     if (tracks_ && nested_ == 0) {
       auto it = tracks_->find(&obj);
       if (it != tracks_->end() && it->second.bounds.intersect(cull_).empty()) return;
+    }
+    // Beneath the cover only its ancestors are visited, for their children.
+    bool coverAncestor = false;
+    if (cover_ && !reached_ && nested_ == 0) {
+      if (&obj == cover_) reached_ = true;
+      else if (std::find(coverPath_.begin(), coverPath_.end(), &obj) != coverPath_.end()) coverAncestor = true;
+      else return;
     }
     Matrix local = obj.localMatrix();
     Matrix device = local.then(ctm(cr));
@@ -565,7 +585,7 @@ class Painter {
         cairo_rectangle(cr, sr->x, sr->y, sr->width, sr->height);
         cairo_clip(cr);
       }
-      drawContent(cr, obj, kind, eff, device);
+      if (!coverAncestor) drawContent(cr, obj, kind, eff, device);
       cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
       drawChildren(cr, obj, eff);
     }
@@ -601,6 +621,62 @@ class Painter {
   }
 
  private:
+  // Walks the children of `parent` in drawing order (so the last cover found is the topmost).
+  void findCover(const DisplayObject& parent, const Matrix& parentDevice, IRect area,
+                 std::vector<const DisplayObject*>& path) {
+    if (!parent.isContainer()) return;
+    for (const auto& c : static_cast<const DisplayObjectContainer&>(parent).children()) {
+      const DisplayObject& o = *c;
+      if (!o.visible() || o.hasDegenerateScale() || o.maskOwner() || o.mask() || !o.filters().empty() ||
+          !(o.alpha() == 1) || o.blendMode() != BlendMode::Normal)
+        continue;
+      const ColorTransform& ct = o.colorTransform();
+      if (ct.alphaMultiplier != 1 || ct.alphaOffset != 0) continue;
+      Matrix device = o.localMatrix().then(parentDevice);
+      if (!usable(device)) continue;
+      // A scroll rectangle clips the object and all in it: only one that holds the area lets a
+      // cover in there cover it.
+      if (const auto& sr = o.scrollRect(); sr && !interiorHolds(device, *sr, area, false)) continue;
+      Kind kind = kindOf(o);
+      if (coversOpaque(o, kind, device, area)) {
+        cover_ = &o;
+        coverPath_ = path;
+      }
+      if (o.cacheAsBitmap() || needsLayer(o, kind, o.blendMode())) continue;
+      path.push_back(&o);
+      findCover(o, device, area, path);
+      path.pop_back();
+    }
+  }
+
+  // Whether obj's own drawing is an opaque rectangle whose fully covered pixels hold `area`.
+  bool coversOpaque(const DisplayObject& obj, Kind kind, const Matrix& device, IRect area) const {
+    if (kind != Kind::Vector || device.b != 0 || device.c != 0) return false;
+    const Graphics* g = graphicsOf(obj);
+    Rect rc;
+    if (!g || !g->opaqueRectangle(&rc)) return false;
+    // Children that erase would cut into it inside its layer.
+    if (obj.isContainer())
+      for (const auto& c : static_cast<const DisplayObjectContainer&>(obj).children())
+        if (c->blendMode() == BlendMode::Alpha || c->blendMode() == BlendMode::Erase) return false;
+    // Drawn directly the rectangle sits at the device translation, from a cached layer at that
+    // translation rounded to whole pixels: it must hold the area either way.
+    return interiorHolds(device, rc, area, obj.cacheAsBitmap());
+  }
+
+  // Whether the pixels that rc, through the axis-aligned device matrix, covers whole hold `area`;
+  // with `rounded` also when the translation is rounded to whole pixels.
+  static bool interiorHolds(const Matrix& device, const Rect& rc, IRect area, bool rounded) {
+    if (device.b != 0 || device.c != 0) return false;
+    const double x0 = device.a * rc.x, x1 = device.a * rc.right(), y0 = device.d * rc.y, y1 = device.d * rc.bottom();
+    const double l = std::min(x0, x1), r = std::max(x0, x1), t = std::min(y0, y1), b = std::max(y0, y1);
+    for (double tx : {device.tx, rounded ? std::round(device.tx) : device.tx})
+      if (!(std::ceil(l + tx) <= area.x && std::floor(r + tx) >= area.x + area.w)) return false;
+    for (double ty : {device.ty, rounded ? std::round(device.ty) : device.ty})
+      if (!(std::ceil(t + ty) <= area.y && std::floor(b + ty) >= area.y + area.h)) return false;
+    return true;
+  }
+
   bool needsLayer(const DisplayObject& obj, Kind kind, BlendMode mode) const {
     if (!obj.filters().empty() || obj.mask() || obj.cacheAsBitmap()) return true;
     if (obj.isContainer()) {
@@ -1013,6 +1089,9 @@ class Painter {
   const TrackMap* tracks_ = nullptr;
   IRect cull_;
   int nested_ = 0;  // layers and masks being drawn
+  const DisplayObject* cover_ = nullptr;            // the topmost opaque cover of the pass's area
+  std::vector<const DisplayObject*> coverPath_;     // its ancestors
+  bool reached_ = false;                            // drawing has come up to it
 };
 
 bool rootNeedsLayer(const Stage& stage) {
@@ -1350,6 +1429,7 @@ void Renderer::draw(Stage& stage) {
     cairo_paint(cr);
     cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
     painter.cullTo(&tracking_->tracks, IRect{r.x, r.y, r.w, r.h});
+    if (!layered) painter.skipBeneathCover(stage, IRect{r.x, r.y, r.w, r.h});
     painter.drawChildren(cr, stage, ColorTransform{});
     if (layered) {
       // Erased areas show the background.

@@ -467,5 +467,56 @@ TEST(GameCacheStoredForm, SettingsWrittenByAnOlderPlayerReadUnchanged) {
   EXPECT_EQ(readFile(dir.path() / "vintrel-game.txt"), encodeRecordText(text));
 }
 
+// With a scheduler the saves of the settings record asked for until it runs are made as one; the
+// first-run record waits for the next save; a slot operation and the store's end make what is
+// gathered first; a reset drops it.
+TEST_P(GameCacheTest, GatheredSettingsSavesAreMadeOnceInTheOrderAskedFor) {
+  std::vector<std::function<void()>> later;
+  cache->setSaveScheduler([&later](std::function<void()> save) { later.push_back(std::move(save)); });
+  auto runLater = [&later] {
+    auto due = std::exchange(later, {});
+    for (auto& f : due) f();
+  };
+  loaded();
+  EXPECT_FALSE(stored("vintrel-game"));
+  EXPECT_TRUE(later.empty());
+
+  cache->setLanguage("es");
+  cache->setHasSelectedLanguage(true);
+  EXPECT_FALSE(stored("vintrel-game"));
+  ASSERT_EQ(later.size(), 1u);
+  runLater();
+  nlohmann::json r = record("vintrel-game");
+  EXPECT_EQ(r["id"], "game");
+  EXPECT_EQ(r["fsmode"], "off");
+  EXPECT_EQ(r["language"], "es");
+  EXPECT_EQ(r["selectedLang"], true);
+  EXPECT_EQ(r["games"].size(), 25u);
+
+  // The slot is written after the settings asked for before it; its name with the auto-save.
+  cache->setFullScreenMode("center");
+  cache->saveData(3, "Kitchen");
+  r = record("vintrel-game");
+  EXPECT_EQ(r["fsmode"], "center");
+  EXPECT_EQ(r["games"][3], "Kitchen");
+  EXPECT_TRUE(stored("vintrel-game-save3"));
+  EXPECT_TRUE(stored("vintrel-game-save25"));
+  EXPECT_FALSE(r.contains("auto"));
+
+  // A reset erases the record together with what was gathered for it.
+  cache->reset();
+  runLater();
+  EXPECT_FALSE(stored("vintrel-game"));
+
+  // What is gathered when the store ends is written then.
+  cache->setGraphicsQuality("medium");
+  cache.reset();
+  runLater();  // comes too late and does nothing
+  r = record("vintrel-game");
+  EXPECT_EQ(r["gq"], "medium");
+  EXPECT_EQ(r["auto"], true);
+  EXPECT_EQ(r["games"][3], "Kitchen");
+}
+
 }  // namespace
 }  // namespace vintrel::fileio

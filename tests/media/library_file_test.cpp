@@ -84,6 +84,28 @@ TEST(LibraryFile, TheFirstDefinitionOfANameStaysForEveryLaterFile) {
   }
 }
 
+TEST(LibraryFile, ARegistrationListInAnotherOrderThanTheSoundsRegistersEachByItsName) {
+  // Sounds of 100, 200 and 300 ms; the list names them out of order, one under an id, one twice,
+  // and one that a player class holds.
+  auto space = SymbolSpace::create();
+  auto o = open(packed(libraryXml("LibraryVoces",
+                                  "<sound class=\"VozC\"/><sound class=\"VozA\" id=\"x\"/><sound class=\"VozB\"/>"
+                                  "<sound class=\"VozA\"/><sound class=\"VozB\"/><sound class=\"GameSound\"/>",
+                                  "<sound class=\"VozA\" file=\"snd/a.wav\"/><sound class=\"VozB\" file=\"snd/b.wav\"/>"
+                                  "<sound class=\"VozC\" file=\"snd/c.wav\"/><sound class=\"GameSound\" file=\"snd/a.wav\"/>"),
+                       {{"snd/a.wav", wavBytes(100)}, {"snd/b.wav", wavBytes(200)}, {"snd/c.wav", wavBytes(300)}}),
+                space);
+  ASSERT_TRUE(o.library);
+  EXPECT_EQ(o.library->soundContents(), (std::vector<std::string>{"GameSound", "VozA", "VozB", "VozC", "x"}));
+  for (const auto& [key, ms] : std::vector<std::pair<std::string, double>>{{"VozA", 100}, {"x", 100}, {"VozB", 200}, {"VozC", 300}}) {
+    auto snd = o.library->getSound(key);
+    ASSERT_TRUE(snd) << key;
+    EXPECT_NEAR(snd->lengthMs(), ms, 5) << key;
+  }
+  EXPECT_EQ(o.library->getSound("GameSound"), nullptr);
+  EXPECT_FALSE(space->definedByFile("GameSound"));
+}
+
 TEST(LibraryFile, CopiesOfThePlayersClassesHaveNoEffect) {
   auto space = SymbolSpace::create();
   auto o = open(packed(libraryXml("LibraryAltarIglesia", "<clip class=\"GameCache\"/><clip class=\"Banco\"/>",

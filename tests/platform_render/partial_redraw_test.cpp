@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <random>
 #include <string>
@@ -319,4 +320,97 @@ TEST(PartialRedraw, BackgroundQualityAndSizeChangesDrawEverything) {
   s.loose->setX(40);
   EXPECT_TRUE(sameAsWhole(s.stage, r));
   EXPECT_LT(r.stats().pixels, 2000);
+}
+
+// A curtain that is down hides the room beneath it: the room is not drawn, and the frame is the one
+// drawing everything gives. A curtain that is not quite opaque or not quite everywhere lets it be
+// drawn.
+TEST(PartialRedraw, WhatAnOpaqueCurtainHidesIsNotDrawn) {
+  Scene s;
+  // As the game's curtain: a cached sprite holding one opaque rectangle, inside a layer of its own,
+  // above the room and beneath the subtitle and a loose box.
+  auto holder = Sprite::create();
+  auto curtain = Sprite::create();
+  auto drawCurtain = [&](bool inHalves) {
+    auto& g = curtain->graphics();
+    g.clear();
+    g.beginFill(0x102030);
+    if (inHalves) {
+      // The same pixels, in two rectangles.
+      g.drawRect(0, 0, kW / 2.0, kH);
+      g.endFill();
+      g.beginFill(0x102030);
+      g.drawRect(kW / 2.0, 0, kW / 2.0, kH);
+    } else {
+      g.drawRect(0, 0, kW, kH);
+    }
+    g.endFill();
+  };
+  drawCurtain(false);
+  curtain->setCacheAsBitmap(true);
+  holder->addChild(curtain);
+  s.stage.addChildAt(holder, s.stage.getChildIndex(s.subtitle.get()));
+
+  Renderer r;
+  r.render(s.stage);
+  // The holder, the curtain, the subtitle and the box.
+  EXPECT_EQ(r.stats().objects, 4);
+  const BitmapData down = r.frame();
+  EXPECT_EQ(down.getPixel32(kW - 1, kH - 1), 0xFF102030u);
+  EXPECT_EQ(down.getPixel32(0, 100), 0xFF102030u);
+  // Drawn in halves, which is no single cover, everything beneath is drawn to the same frame.
+  drawCurtain(true);
+  Renderer full;
+  full.render(s.stage);
+  EXPECT_GT(full.stats().objects, 10);
+  EXPECT_EQ(std::memcmp(full.frame().pixels(), down.pixels(), static_cast<std::size_t>(kW) * kH * 4), 0);
+  drawCurtain(false);
+  EXPECT_TRUE(sameAsWhole(s.stage, r));
+  // A gradient of opaque stops covers too; one with a translucent stop does not.
+  for (double alpha : {1.0, 0.98}) {
+    auto& g = curtain->graphics();
+    g.clear();
+    g.beginGradientFill({{0x2B211A, 1, 0}, {0x0E0B09, alpha, 255}}, Graphics::gradientBox(kW, kH, 1.5707963267948966));
+    g.drawRect(0, 0, kW, kH);
+    g.endFill();
+    EXPECT_TRUE(sameAsWhole(s.stage, r)) << alpha;
+    if (alpha == 1) EXPECT_LE(r.stats().objects, 4);
+    else EXPECT_GT(r.stats().objects, 10);
+  }
+  drawCurtain(false);
+  EXPECT_TRUE(sameAsWhole(s.stage, r));
+
+  const std::vector<Change> lifted = {
+      {"the holder at half alpha", [&](Scene&) { holder->setAlpha(0.5); }},
+      {"the curtain half a pixel off", [&](Scene&) { curtain->setX(0.5); }},
+      {"the curtain a pixel short", [&](Scene&) { curtain->setScaleX((kW - 1.0) / kW); }},
+      {"a translucent tint", [&](Scene&) {
+         ColorTransform ct;
+         ct.alphaMultiplier = 0.9;
+         holder->setColorTransform(ct);
+       }},
+      {"a multiplying blend", [&](Scene&) { holder->setBlendMode(BlendMode::Multiply); }},
+      {"the curtain filtered", [&](Scene&) { curtain->setFilters({BlurFilter{2, 2, 1}}); }},
+      {"a scroll rectangle cutting into it", [&](Scene&) { holder->setScrollRect(Rect{0, 0, kW - 10.0, kH}); }},
+  };
+  // A scroll rectangle that holds the whole frame hides nothing of it.
+  holder->setScrollRect(Rect{0, 0, kW, kH});
+  EXPECT_TRUE(sameAsWhole(s.stage, r));
+  EXPECT_LE(r.stats().objects, 4);
+  for (const Change& c : lifted) {
+    SCOPED_TRACE(c.what);
+    c.apply(s);
+    EXPECT_TRUE(sameAsWhole(s.stage, r));
+    EXPECT_GT(r.stats().objects, 10);
+    // Back down: the curtain's area is drawn again, the room no more.
+    holder->setAlpha(1);
+    holder->setColorTransform(ColorTransform{});
+    holder->setBlendMode(BlendMode::Normal);
+    curtain->setX(0);
+    curtain->setScaleX(1);
+    curtain->setFilters({});
+    holder->setScrollRect(Rect{0, 0, kW, kH});
+    EXPECT_TRUE(sameAsWhole(s.stage, r));
+    EXPECT_LE(r.stats().objects, 4);
+  }
 }

@@ -109,3 +109,24 @@ TEST_F(LoopFixture, HeadlessAndRealtimeRunsNeedTheirClocks) {
   FrameLoop wrong(rushing, *stage);
   EXPECT_EQ(wrong.runHeadless(1), 0);
 }
+
+TEST_F(LoopFixture, TickEndWorkRunsOnceAfterTheRenderPhase) {
+  // Between ticks it runs at once.
+  loop.atTickEnd(logger("at once"));
+  EXPECT_EQ(log, (std::vector<std::string>{"at once"}));
+  log.clear();
+  loop.addHook(TickPhase::Timers, [this] {
+    loop.atTickEnd(logger("first"));
+    loop.atTickEnd([this] {
+      log.push_back("second");
+      loop.atTickEnd(logger("given while they run"));
+    });
+    loop.atTickEnd([] { throw std::runtime_error("broken"); });
+    loop.atTickEnd(logger("after a failure"));
+  });
+  loop.addHook(TickPhase::Render, logger("render"));
+  TraceCapture quiet;
+  loop.tick();
+  EXPECT_EQ(log, (std::vector<std::string>{"render", "first", "second", "after a failure", "given while they run"}));
+  EXPECT_TRUE(quiet.contains("Frame loop: render phase failed: broken"));
+}

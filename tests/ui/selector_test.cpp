@@ -18,6 +18,18 @@ class RecordingTarget : public platform::EventDispatcher, public core::IActionSe
 
 using Calls = std::vector<std::string>;
 
+// The verb disc opened over a target with the pointer at (800, 400), its fade-in over.
+struct OpenVerbDisc : ::testing::Test {
+  PointerRig r;
+  ActionSelectDynamic* disc = dynamic_cast<ActionSelectDynamic*>(&r.selector());
+  std::shared_ptr<RecordingTarget> target = std::make_shared<RecordingTarget>();
+  void SetUp() override {
+    r.move(800, 400);
+    disc->activate(target.get());
+    r.ms(300);
+  }
+};
+
 TEST(VerbDisc, OpensAtThePointerMirroredLeftOfTheMiddle) {
   PointerRig r;
   auto* disc = dynamic_cast<ActionSelectDynamic*>(&r.selector());
@@ -49,13 +61,7 @@ TEST(VerbDisc, OpensAtThePointerMirroredLeftOfTheMiddle) {
   EXPECT_EQ(disc->scaleValue(), 0);
 }
 
-TEST(VerbDisc, SlidingOverTheVerbsAndReleasing) {
-  PointerRig r;
-  auto* disc = dynamic_cast<ActionSelectDynamic*>(&r.selector());
-  auto target = std::make_shared<RecordingTarget>();
-  r.move(800, 400);
-  disc->activate(target.get());
-  r.ms(300);
+TEST_F(OpenVerbDisc, SlidingOverTheVerbsAndReleasing) {
   EXPECT_EQ(disc->scaleValue(), 1);
   r.move(801, 400);  // on the disc, off the verbs
   r.move(800, 355);  // "action_0"
@@ -77,13 +83,7 @@ TEST(VerbDisc, SlidingOverTheVerbsAndReleasing) {
   EXPECT_FALSE(disc->visibility());
 }
 
-TEST(VerbDisc, SlidingOffClosesAtOnce) {
-  PointerRig r;
-  auto* disc = dynamic_cast<ActionSelectDynamic*>(&r.selector());
-  auto target = std::make_shared<RecordingTarget>();
-  r.move(800, 400);
-  disc->activate(target.get());
-  r.ms(300);
+TEST_F(OpenVerbDisc, SlidingOffClosesAtOnce) {
   r.move(801, 400);
   r.move(800, 355);
   target->take();
@@ -97,13 +97,7 @@ TEST(VerbDisc, SlidingOffClosesAtOnce) {
   EXPECT_FALSE(disc->active());
 }
 
-TEST(VerbDisc, TheArtIsCentredOnTheLayerAndDrawnInItsColours) {
-  PointerRig r;
-  auto* disc = dynamic_cast<ActionSelectDynamic*>(&r.selector());
-  auto target = std::make_shared<RecordingTarget>();
-  r.move(800, 400);
-  disc->activate(target.get());
-  r.ms(300);
+TEST_F(OpenVerbDisc, TheArtIsCentredOnTheLayerAndDrawnInItsColours) {
   r.move(100, 100);  // the pointer off the disc
   disc->activate(target.get());
   EXPECT_EQ(r.pixel(800, 355), 0xFF0000u);

@@ -36,6 +36,7 @@ GameCache::GameCache(std::shared_ptr<FileIOFactory> factory)
 }
 
 GameCache::~GameCache() {
+  flushSettings();
   if (g_current == this) g_current = nullptr;
   settingsSubs_.clear();
   pending_.clear();
@@ -95,6 +96,7 @@ void GameCache::send(const char* type) {
 // Settings record
 
 void GameCache::load(const std::string& appId) {
+  flushSettings();
   appId_ = appId;
   ready_ = false;
   settingsSubs_.clear();
@@ -126,7 +128,9 @@ void GameCache::onSettingsLoaded() {
   const Value* id = settings_->find(ID);
   if (!id || id->isNull()) {
     useDefaultSettings();
-    saveSettings();
+    // With gathered saves it waits for the next one: lost, it would be made again alike.
+    if (schedule_) settingsDirty_ = true;
+    else saveSettings();
   }
   padGames();
   ready_ = true;
@@ -170,6 +174,33 @@ void GameCache::padGames() {
 
 void GameCache::saveSettings() {
   if (!settingsStore_) return;
+  if (!schedule_) return writeSettings();
+  settingsDirty_ = true;
+  if (flushScheduled_) return;
+  flushScheduled_ = true;
+  schedule_([this, alive = std::weak_ptr<int>(alive_)] {
+    if (alive.expired()) return;
+    auto keepAlive = weak_from_this().lock();  // a listener may drop the store's last owner
+    flushScheduled_ = false;
+    flushSettings();
+  });
+}
+
+void GameCache::setSaveScheduler(SaveScheduler schedule) {
+  flushSettings();
+  // Functions handed to the old scheduler do nothing any more.
+  alive_ = std::make_shared<int>(0);
+  flushScheduled_ = false;
+  schedule_ = std::move(schedule);
+}
+
+void GameCache::flushSettings() {
+  if (!settingsDirty_) return;
+  settingsDirty_ = false;
+  if (settingsStore_) writeSettings();
+}
+
+void GameCache::writeSettings() {
   settingsStore_->setData(settings_);
   settingsStore_->save();
 }
@@ -182,6 +213,8 @@ void GameCache::setSlotName(int slot, const std::string& name) {
 }
 
 void GameCache::reset() {
+  // A gathered save would be erased at once: it is dropped.
+  settingsDirty_ = false;
   if (settingsStore_) settingsStore_->clear();
 }
 
@@ -262,6 +295,7 @@ void GameCache::loadData(int slot) {
     return;
   }
   if (!slotsAvailable(FileIOEvent::LOAD, slot)) return;
+  flushSettings();
   std::shared_ptr<FileIO> keep = makeRecord(slotUri(slot));
   Pending& p = track(keep);
   FileIO* record = keep.get();
@@ -295,6 +329,7 @@ void GameCache::saveData(int slot, const std::string& name) {
     return;
   }
   if (!slotsAvailable(FileIOEvent::SAVE, slot)) return;
+  flushSettings();
   getSessionVars().setValue(AUTO_SAVE_POSITION, Value(""));
   std::shared_ptr<FileIO> keep = makeRecord(slotUri(slot));
   Pending& p = track(keep);
@@ -323,6 +358,7 @@ void GameCache::saveData(int slot, const std::string& name) {
 
 void GameCache::autoSave(const std::string& position) {
   if (!slotsAvailable(FileIOEvent::SAVE, AUTO_SAVE_INDEX)) return;
+  flushSettings();
   getSessionVars().setValue(AUTO_SAVE_POSITION, Value(position));
   std::shared_ptr<FileIO> keep = makeRecord(slotUri(AUTO_SAVE_INDEX));
   Pending& p = track(keep);
@@ -372,6 +408,7 @@ void GameCache::clearData(int slot) {
     return;
   }
   if (!slotsAvailable(FileIOEvent::CLEAR, slot)) return;
+  flushSettings();
   std::shared_ptr<FileIO> keep = makeRecord(slotUri(slot));
   Pending& p = track(keep);
   FileIO* record = keep.get();

@@ -10,6 +10,7 @@
 //
 // One GameCache is the current one, reached through getInstance(); whoever owns it (the
 // registry, or a test) installs it with setInstance().
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -96,6 +97,17 @@ class GameCache final : public IGameCache {
   void clearData(int slot) override;
   void echo() const override;
 
+  // Runs a function later. Given one, the store gathers the saves of the settings record asked
+  // for until it runs and makes them as one save then (the application runs it at the end of the
+  // frame). Every slot operation first makes the gathered save, so the files reach storage in the
+  // order they were asked for; so does the store when it ends. The record a first run makes waits
+  // for the next save of the settings (a first run makes it again alike). Without one (the
+  // default) every save is made at once.
+  using SaveScheduler = std::function<void(std::function<void()>)>;
+  void setSaveScheduler(SaveScheduler schedule);
+  // Makes the gathered save of the settings record now, if there is one.
+  void flushSettings();
+
   // The game id given to load, and whether "cacheReady" has been sent.
   const std::string& appId() const { return appId_; }
   bool isReady() const { return ready_; }
@@ -121,6 +133,7 @@ class GameCache final : public IGameCache {
   void useDefaultSettings();
   void padGames();
   void saveSettings();
+  void writeSettings();
   void setSlotName(int slot, const std::string& name);
   void report(const char* operation, int slot, const std::string& reason);
   void send(const char* type);
@@ -136,6 +149,10 @@ class GameCache final : public IGameCache {
   utils::ObjectPtr live_;
   int sessionIndex_ = -1;
   std::vector<std::unique_ptr<Pending>> pending_;
+  SaveScheduler schedule_;
+  bool settingsDirty_ = false;   // a save of the settings record is gathered
+  bool flushScheduled_ = false;  // and the scheduler will make it
+  std::shared_ptr<int> alive_ = std::make_shared<int>(0);  // for the scheduled saves
 };
 
 }  // namespace vintrel::fileio
