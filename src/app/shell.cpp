@@ -70,6 +70,7 @@ std::shared_ptr<platform::BitmapData> placeholderStartImage() {
     return g;
   }();
   auto c = [](double v) { return static_cast<std::uint32_t>(std::clamp(v, 0.0, 255.0)); };
+  std::vector<std::int32_t> at(kDesignWidth / 2 + 1);
   for (int y = 0; y < kDesignHeight; ++y) {
     // A night-blue gradient with a soft pale moon.
     const double t = static_cast<double>(y) / (kDesignHeight - 1);
@@ -80,11 +81,13 @@ std::shared_ptr<platform::BitmapData> placeholderStartImage() {
     std::uint32_t* row = img->pixels() + static_cast<std::size_t>(y) * kDesignWidth;
     std::fill(row, row + kDesignWidth, plain);
     // The glow is the same at equal distances left and right of the centre column, so each
-    // distance is worked out once.
-    for (int k = 0; k <= kDesignWidth / 2; ++k) {
-      const double dx = k, d2 = dx * dx + dy * dy;
-      if (d2 >= kGlowEnd * kGlowEnd) break;
-      const double glow = glowAt[static_cast<std::size_t>(std::sqrt(d2) * 8)];
+    // distance is worked out once: first where the glow ends on this row, then the distances
+    // (in a loop the compiler can vectorise), then the colours.
+    int reach = 0;
+    while (reach <= kDesignWidth / 2 && static_cast<double>(reach) * reach + dy * dy < kGlowEnd * kGlowEnd) ++reach;
+    for (int k = 0; k < reach; ++k) at[k] = static_cast<std::int32_t>(std::sqrt(static_cast<double>(k) * k + dy * dy) * 8);
+    for (int k = 0; k < reach; ++k) {
+      const double glow = glowAt[static_cast<std::size_t>(at[k])];
       const std::uint32_t lit = 0xFF000000u | (c(r0 + (220 - r0) * glow) << 16) | (c(g0 + (214 - g0) * glow) << 8) |
                                 c(b0 + (190 - b0) * glow);
       const int right = static_cast<int>(cx) + k, left = static_cast<int>(cx) - k;

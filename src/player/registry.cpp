@@ -97,6 +97,7 @@ Registry::~Registry() {
   debug_.reset();
   sound_.reset();
   controller_.reset();
+  media::GameLibrary::releaseInstance(library_.get());
   library_.reset();
   display_.reset();
   model_.reset();

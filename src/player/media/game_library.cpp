@@ -66,6 +66,11 @@ std::shared_ptr<GameLibrary> GameLibrary::getInstance() {
 
 void GameLibrary::resetInstance() { instanceSlot().reset(); }
 
+void GameLibrary::releaseInstance(const core::IGameLibrary* library) {
+  auto& slot = instanceSlot();
+  if (slot && slot.get() == library) slot.reset();
+}
+
 std::string GameLibrary::baseURL() { return system::SystemParams::mediaBaseURL; }
 void GameLibrary::setBaseURL(std::string base) { system::SystemParams::mediaBaseURL = std::move(base); }
 

@@ -63,6 +63,8 @@ class GameLibrary final : public core::IGameLibrary {
   static std::shared_ptr<GameLibrary> getInstance();
   // Drops the instance (a registry that is thrown away calls it, so does a test).
   static void resetInstance();
+  // Drops the instance when it is `library`: the registry that made it lets it go with itself.
+  static void releaseInstance(const core::IGameLibrary* library);
 
   // The class-wide prefix of every file request: the mediaBaseURL setting ("" or a folder
   // ending in "/"). A leading "/" stands for the game folder itself.
