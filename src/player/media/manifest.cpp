@@ -298,6 +298,12 @@ class Parser {
   }
 
   static bool toInt(std::string_view s, long long& out) {
+    // Most are a few plain digits: read as they stand, with the same result.
+    if (!s.empty() && s.size() <= 9 && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+      out = 0;
+      for (char c : s) out = out * 10 + (c - '0');
+      return true;
+    }
     double d;
     if (!toNumber(s, d) || d != std::floor(d) || std::fabs(d) > 1e15) return false;
     out = static_cast<long long>(d);
@@ -447,6 +453,7 @@ class Parser {
     _m.clips.reserve(clips);
     _m.sounds.reserve(sounds);
     _classes.reserve(clips + sounds);
+    if (_source) _source->bodies.reserve(clips);
     for (auto child : root.children()) {
       std::string_view name = child.name();
       if (name == "register") parseRegister(child);
