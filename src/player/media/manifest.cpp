@@ -10,7 +10,6 @@
 #include <functional>
 #include <initializer_list>
 #include <set>
-#include <unordered_set>
 
 namespace vintrel::media {
 
@@ -196,6 +195,45 @@ class Attr {
   bool _present = false;
 };
 
+// The class names a file defines, to find one defined twice: open addressing over a table at
+// least twice the size of the names, without an allocation for each.
+class NameSet {
+ public:
+  void reserve(std::size_t names) {
+    std::size_t size = 16;
+    while (size < 2 * names) size <<= 1;
+    if (size <= _slots.size()) return;
+    std::vector<std::string_view> old = std::move(_slots);
+    _slots.assign(size, std::string_view());
+    _used = 0;
+    for (std::string_view name : old)
+      if (name.data()) insert(name);
+  }
+  // False for a name already in the set. Names are not empty.
+  bool insert(std::string_view name) {
+    if (2 * (_used + 1) > _slots.size()) reserve(_used + 1);
+    const std::size_t mask = _slots.size() - 1;
+    for (std::size_t i = hash(name) & mask;; i = (i + 1) & mask) {
+      std::string_view& slot = _slots[i];
+      if (!slot.data()) {
+        slot = name;
+        ++_used;
+        return true;
+      }
+      if (slot == name) return false;
+    }
+  }
+
+ private:
+  static std::size_t hash(std::string_view s) {
+    std::uint64_t h = 14695981039346656037ull;
+    for (unsigned char c : s) h = (h ^ c) * 1099511628211ull;
+    return static_cast<std::size_t>(h ^ (h >> 29));
+  }
+  std::vector<std::string_view> _slots;
+  std::size_t _used = 0;
+};
+
 class Parser {
  public:
   // With a source, clip bodies are put off: the tree is kept there.
@@ -260,6 +298,12 @@ class Parser {
   }
 
   static bool toInt(std::string_view s, long long& out) {
+    // Most are a few plain digits: read as they stand, with the same result.
+    if (!s.empty() && s.size() <= 9 && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+      out = 0;
+      for (char c : s) out = out * 10 + (c - '0');
+      return true;
+    }
     double d;
     if (!toNumber(s, d) || d != std::floor(d) || std::fabs(d) > 1e15) return false;
     out = static_cast<long long>(d);
@@ -409,6 +453,7 @@ class Parser {
     _m.clips.reserve(clips);
     _m.sounds.reserve(sounds);
     _classes.reserve(clips + sounds);
+    if (_source) _source->bodies.reserve(clips);
     for (auto child : root.children()) {
       std::string_view name = child.name();
       if (name == "register") parseRegister(child);
@@ -434,7 +479,7 @@ class Parser {
         problem(n, "more than " + std::to_string(ManifestLimits::kMaxSymbols) + " symbols; the rest are left out");
       return false;
     }
-    if (!_classes.insert(cls).second) {
+    if (!_classes.insert(cls)) {
       problem(n, "class " + std::string(cls) + " is defined twice; the first definition stands");
       return false;
     }
@@ -1046,7 +1091,7 @@ class Parser {
   Manifest& _m;
   const ManifestXml& _xml;
   ManifestSource* _source = nullptr;
-  std::unordered_set<std::string_view> _classes;
+  NameSet _classes;
   int _symbols = 0;
   std::int64_t _frameEntries = 0;
   bool _frameEntriesReported = false;
