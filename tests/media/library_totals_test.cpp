@@ -3,11 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <set>
 
 #include "platform/archive.h"
+#include "platform_io/temp_dir.h"
 #include "player/media/manifest.h"
 
 using namespace vintrel;
@@ -34,8 +34,7 @@ TEST(LibraryTotals, TheGeneratedFolderHoldsTheCatalogueExactly) {
   std::map<std::string, std::shared_ptr<const media::Manifest>> libraries;
   for (const auto& entry : fs::directory_iterator(lib)) {
     if (entry.path().extension() != ".alb") continue;
-    std::ifstream in(entry.path(), std::ios::binary);
-    auto archive = platform::Archive::open(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()));
+    auto archive = platform::Archive::open(vintrel::testing::readFile(entry.path()));
     ASSERT_TRUE(archive) << entry.path();
     auto text = archive->read(media::kManifestName);
     ASSERT_TRUE(text) << entry.path();

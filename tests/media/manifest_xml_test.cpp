@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 
 #include "platform/archive.h"
+#include "platform_io/temp_dir.h"
 #include "player/media/manifest.h"
 #include "player/media/manifest_xml.h"
 
@@ -113,8 +113,7 @@ TEST(ManifestXml, EveryGeneratedManifestIsScannedAsPugixmlReadsIt) {
   int files = 0;
   for (const auto& entry : fs::recursive_directory_iterator(game)) {
     if (entry.path().extension() != ".alb") continue;
-    std::ifstream in(entry.path(), std::ios::binary);
-    auto archive = platform::Archive::open(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()));
+    auto archive = platform::Archive::open(vintrel::testing::readFile(entry.path()));
     ASSERT_TRUE(archive) << entry.path();
     auto text = archive->read(media::kManifestName);
     ASSERT_TRUE(text) << entry.path();
