@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace vintrel::platform {
@@ -41,6 +42,15 @@ struct PixelAllocator {
     if (bytes < pixel_pool::kMinBytes) std::allocator<T>{}.deallocate(p, n);
     else pixel_pool::give(p, bytes);
   }
+  // A pixel made without a value is left as the buffer holds it (see BitmapData::Unfilled).
+  template <class U>
+  void construct(U* p) noexcept {
+    ::new (static_cast<void*>(p)) U;
+  }
+  template <class U, class... Args>
+  void construct(U* p, Args&&... args) {
+    ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+  }
   template <class U>
   bool operator==(const PixelAllocator<U>&) const noexcept { return true; }
 };
@@ -49,6 +59,10 @@ class BitmapData {
  public:
   BitmapData() = default;
   BitmapData(int width, int height, std::uint32_t fillArgb = 0);  // fill is unpremultiplied 0xAARRGGBB
+  // Pixels left unset, for a caller that writes every one before any is read (a buffer the size
+  // of a screen costs a pass over its memory to fill).
+  struct Unfilled {};
+  BitmapData(int width, int height, Unfilled);
 
   // Decodes PNG bytes; an undecodable image gives an empty bitmap and a trace line naming `what`.
   static std::shared_ptr<BitmapData> fromPng(std::string_view bytes, std::string_view what = "image");

@@ -1443,7 +1443,8 @@ bool Renderer::renderIfNeeded(Stage& stage) {
 
 void Renderer::render(Stage& stage) {
   int w = std::max(0, stage.stageWidth()), h = std::max(0, stage.stageHeight());
-  if (frame_.width() != w || frame_.height() != h) frame_ = BitmapData(w, h, 0);
+  // A new frame is left unfilled: the draw below paints every pixel of it.
+  if (frame_.width() != w || frame_.height() != h) frame_ = BitmapData(w, h, BitmapData::Unfilled{});
   stage.markRendered();
   drawn_ = true;
   drawnQuality_ = stage.quality();
