@@ -104,6 +104,7 @@ std::shared_ptr<platform::BitmapData> placeholderStartImage() {
       row[centre - k] = lit[k];
     }
   }
+  img->markOpaque();
   img->touch();
   return img;
 }

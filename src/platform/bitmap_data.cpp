@@ -234,11 +234,13 @@ std::uint32_t BitmapData::getPixel32(int x, int y) const {
 void BitmapData::setPixel32(int x, int y, std::uint32_t argb) {
   if (x < 0 || y < 0 || x >= width_ || y >= height_) return;
   pixels_[static_cast<size_t>(y) * width_ + x] = premultiply(argb);
+  opaque_ = false;
   ++version_;
 }
 
 void BitmapData::fill(std::uint32_t argb) {
   std::fill(pixels_.begin(), pixels_.end(), premultiply(argb));
+  opaque_ = false;
   ++version_;
 }
 

@@ -72,8 +72,18 @@ class BitmapData {
   int height() const { return height_; }
   int stride() const { return width_ * 4; }
   bool empty() const { return width_ <= 0 || height_ <= 0; }
-  std::uint32_t* pixels() { return pixels_.data(); }
+  // Writable pixels; whoever writes them may make them translucent, so they count as opaque no
+  // longer (markOpaque again after writing opaque ones).
+  std::uint32_t* pixels() {
+    opaque_ = false;
+    return pixels_.data();
+  }
   const std::uint32_t* pixels() const { return pixels_.data(); }
+  // Every pixel is opaque, as the maker of the pixels says (the renderer then copies them instead
+  // of blending them, and lets them hide what lies beneath). Any write through pixels(),
+  // setPixel32 or fill takes it back.
+  bool opaque() const { return opaque_ && !empty(); }
+  void markOpaque() { opaque_ = true; }
   // Unpremultiplied 0xAARRGGBB; 0 outside.
   std::uint32_t getPixel32(int x, int y) const;
   void setPixel32(int x, int y, std::uint32_t argb);
@@ -85,6 +95,7 @@ class BitmapData {
   int width_ = 0, height_ = 0;
   std::vector<std::uint32_t, PixelAllocator<std::uint32_t>> pixels_;
   std::uint64_t version_ = 0;
+  bool opaque_ = false;
 };
 
 }  // namespace vintrel::platform
