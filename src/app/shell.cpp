@@ -223,6 +223,8 @@ void Pellimor::hideDialogueTree() {
 }
 
 void Pellimor::onDeactivate() {
+  // Pixel buffers kept for reuse go back to the system with the rest.
+  platform::pixel_pool::release();
 #if defined(__GLIBC__)
   malloc_trim(0);
 #endif

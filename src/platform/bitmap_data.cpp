@@ -3,7 +3,10 @@
 #include <cairo.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <new>
 #include <string>
 
 #include "platform/trace.h"
@@ -52,6 +55,102 @@ cairo_status_t writePng(void* closure, const unsigned char* data, unsigned int l
 }
 
 }  // namespace
+
+// ------------------------------------------------------------------ pixel pool
+
+namespace pixel_pool {
+
+namespace {
+
+// At most this much is kept, in at most kMaxBlocks buffers: about four screens of 1920 by 1080.
+constexpr std::size_t kMaxKeptBytes = std::size_t{32} << 20;
+constexpr std::size_t kMaxBlocks = 12;
+// Buffers are made in whole steps of this size, so that one given back for a slightly smaller
+// or larger size still serves.
+constexpr std::size_t kStep = std::size_t{64} << 10;
+
+std::size_t rounded(std::size_t bytes) { return (bytes + kStep - 1) / kStep * kStep; }
+
+struct Block {
+  void* p;
+  std::size_t bytes;  // what the block holds at least
+};
+
+struct Pool {
+  Pool() { kept.reserve(kMaxBlocks); }
+  std::mutex mutex;
+  std::vector<Block> kept;  // oldest first
+  std::size_t keptBytes = 0;
+};
+
+// Never destroyed: buffers of objects that outlive static destruction still come back to it.
+Pool& pool() {
+  static Pool* p = new Pool;
+  return *p;
+}
+
+}  // namespace
+
+void* take(std::size_t bytes, bool zeroed) {
+  const std::size_t size = rounded(std::max<std::size_t>(bytes, 1));
+  {
+    Pool& pl = pool();
+    std::lock_guard<std::mutex> lock(pl.mutex);
+    // The smallest kept block that holds the size without wasting more than half of it again.
+    std::size_t best = pl.kept.size();
+    for (std::size_t i = 0; i < pl.kept.size(); ++i) {
+      const std::size_t b = pl.kept[i].bytes;
+      if (b >= size && b - size <= size / 2 && (best == pl.kept.size() || b < pl.kept[best].bytes)) best = i;
+    }
+    if (best < pl.kept.size()) {
+      void* p = pl.kept[best].p;
+      pl.keptBytes -= pl.kept[best].bytes;
+      pl.kept.erase(pl.kept.begin() + static_cast<std::ptrdiff_t>(best));
+      if (zeroed) std::memset(p, 0, bytes);
+      return p;
+    }
+  }
+  void* p = zeroed ? std::calloc(1, size) : std::malloc(size);
+  if (!p) throw std::bad_alloc();
+  return p;
+}
+
+void give(void* p, std::size_t bytes) noexcept {
+  if (!p) return;
+  // The block was made for this size or a larger one: this size is what it holds at least.
+  const std::size_t size = rounded(std::max<std::size_t>(bytes, 1));
+  if (size > kMaxKeptBytes) {
+    std::free(p);
+    return;
+  }
+  Pool& pl = pool();
+  std::lock_guard<std::mutex> lock(pl.mutex);
+  while (!pl.kept.empty() && (pl.keptBytes + size > kMaxKeptBytes || pl.kept.size() >= kMaxBlocks)) {
+    std::free(pl.kept.front().p);
+    pl.keptBytes -= pl.kept.front().bytes;
+    pl.kept.erase(pl.kept.begin());
+  }
+  pl.kept.push_back({p, size});
+  pl.keptBytes += size;
+}
+
+void release() noexcept {
+  Pool& pl = pool();
+  std::lock_guard<std::mutex> lock(pl.mutex);
+  for (const Block& b : pl.kept) std::free(b.p);
+  pl.kept.clear();
+  pl.keptBytes = 0;
+}
+
+std::size_t keptBytes() noexcept {
+  Pool& pl = pool();
+  std::lock_guard<std::mutex> lock(pl.mutex);
+  return pl.keptBytes;
+}
+
+}  // namespace pixel_pool
+
+// ------------------------------------------------------------------ bitmap data
 
 BitmapData::BitmapData(int width, int height, std::uint32_t fillArgb) {
   if (width <= 0 || height <= 0 || width > kMaxSide || height > kMaxSide) return;

@@ -1,11 +1,49 @@
 #pragma once
 // A premultiplied ARGB32 pixel buffer (the layout of cairo's image surfaces).
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string_view>
 #include <vector>
 
 namespace vintrel::platform {
+
+// Large pixel buffers (frames, start images, layers and caches the size of a screen) are kept
+// when let go and handed to the next buffer that fits: a fresh one would have every page faulted
+// in again by the kernel. What is kept is bounded (a few screens); release() lets it all go.
+namespace pixel_pool {
+// Buffers from this size on are pooled; smaller ones come straight from the heap.
+constexpr std::size_t kMinBytes = std::size_t{256} << 10;
+// A buffer of at least `bytes` (never null; throws std::bad_alloc as new does), zeroed when asked.
+void* take(std::size_t bytes, bool zeroed);
+// Gives back a buffer of take(bytes, ...).
+void give(void* p, std::size_t bytes) noexcept;
+// Frees every kept buffer (for a moment when memory should go back to the system).
+void release() noexcept;
+// The bytes kept for reuse now; for tests.
+std::size_t keptBytes() noexcept;
+}  // namespace pixel_pool
+
+// The allocator of pixel vectors: large blocks through pixel_pool.
+template <class T>
+struct PixelAllocator {
+  using value_type = T;
+  PixelAllocator() noexcept = default;
+  template <class U>
+  PixelAllocator(const PixelAllocator<U>&) noexcept {}
+  T* allocate(std::size_t n) {
+    const std::size_t bytes = n * sizeof(T);
+    if (bytes < pixel_pool::kMinBytes) return std::allocator<T>{}.allocate(n);
+    return static_cast<T*>(pixel_pool::take(bytes, false));
+  }
+  void deallocate(T* p, std::size_t n) noexcept {
+    const std::size_t bytes = n * sizeof(T);
+    if (bytes < pixel_pool::kMinBytes) std::allocator<T>{}.deallocate(p, n);
+    else pixel_pool::give(p, bytes);
+  }
+  template <class U>
+  bool operator==(const PixelAllocator<U>&) const noexcept { return true; }
+};
 
 class BitmapData {
  public:
@@ -31,7 +69,7 @@ class BitmapData {
 
  private:
   int width_ = 0, height_ = 0;
-  std::vector<std::uint32_t> pixels_;
+  std::vector<std::uint32_t, PixelAllocator<std::uint32_t>> pixels_;
   std::uint64_t version_ = 0;
 };
 

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <new>
 #include <typeinfo>
 #include <unordered_map>
 #include <unordered_set>
@@ -151,13 +152,48 @@ bool usable(const Matrix& m) {
          std::abs(m.ty) < kLimit;
 }
 
+// The pixels of a large surface go back to the pixel pool when cairo lets the surface go.
+struct PooledPixels {
+  void* p;
+  std::size_t bytes;
+};
+const cairo_user_data_key_t kPooledPixels{};
+
+// A transparent ARGB32 image surface of w by h; a large one has its pixels from the pixel pool.
+cairo_surface_t* newImageSurface(int w, int h) {
+  constexpr int kMaxSide = 32767;  // cairo's limit; it refuses larger surfaces itself
+  const int stride = cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, w);
+  const std::size_t bytes =
+      stride > 0 && h > 0 && h <= kMaxSide ? static_cast<std::size_t>(stride) * static_cast<std::size_t>(h) : 0;
+  if (bytes < pixel_pool::kMinBytes) return cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+  PooledPixels* px = nullptr;
+  try {
+    px = new PooledPixels{pixel_pool::take(bytes, true), bytes};
+  } catch (const std::bad_alloc&) {
+    return cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);  // cairo says it is out of memory
+  }
+  auto back = [](void* d) {
+    auto* q = static_cast<PooledPixels*>(d);
+    pixel_pool::give(q->p, q->bytes);
+    delete q;
+  };
+  cairo_surface_t* s =
+      cairo_image_surface_create_for_data(static_cast<unsigned char*>(px->p), CAIRO_FORMAT_ARGB32, w, h, stride);
+  if (cairo_surface_status(s) == CAIRO_STATUS_SUCCESS &&
+      cairo_surface_set_user_data(s, &kPooledPixels, px, back) == CAIRO_STATUS_SUCCESS)
+    return s;
+  cairo_surface_destroy(s);
+  back(px);
+  return cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+}
+
 // An owned ARGB32 image surface covering a device rectangle (pixel (0,0) is device (rect.x, rect.y)).
 class Surface {
  public:
   Surface() = default;
   explicit Surface(IRect r) : rect(r) {
     if (r.empty()) return;
-    s_ = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, r.w, r.h);
+    s_ = newImageSurface(r.w, r.h);
     if (cairo_surface_status(s_) != CAIRO_STATUS_SUCCESS) {
       cairo_surface_destroy(s_);
       s_ = nullptr;

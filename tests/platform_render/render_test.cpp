@@ -470,6 +470,48 @@ TEST(RenderCache, UnknownPaintersArePaintedOncePerContentVersion) {
   EXPECT_TRUE(near(r.getPixel32(48, 48), 0xFFFFFFFF));
 }
 
+TEST(RenderPool, LargePixelBuffersComeBackCleanAndWhatIsKeptIsBounded) {
+  pixel_pool::release();
+  const std::uint32_t* first = nullptr;
+  {
+    BitmapData a(600, 400, 0xFF123456);
+    first = a.pixels();
+  }
+  EXPECT_GT(pixel_pool::keptBytes(), 0u);
+  {
+    BitmapData b(600, 400, 0);  // the same buffer again, filled anew
+    EXPECT_EQ(b.pixels(), first);
+    EXPECT_EQ(b.getPixel32(0, 0), 0u);
+    EXPECT_EQ(b.getPixel32(599, 399), 0u);
+    BitmapData copy(b);  // a copy has a buffer of its own
+    EXPECT_NE(copy.pixels(), b.pixels());
+  }
+  {
+    // A cached drawing's surface from a buffer that held colour starts transparent: only the
+    // circle shows over the black background.
+    BitmapData dirty(320, 300, 0xFFFFFFFF);
+  }
+  Stage stage(600, 400);
+  auto circle = Shape::create();
+  circle->graphics().beginFill(0x00FF00);
+  circle->graphics().drawCircle(300, 200, 150);
+  circle->graphics().endFill();
+  stage.addChild(circle);
+  Renderer r;
+  r.render(stage);
+  EXPECT_TRUE(near(r.getPixel32(300, 200), 0xFF00FF00));
+  EXPECT_EQ(r.getPixel32(20, 20), 0xFF000000u);
+  EXPECT_EQ(r.getPixel32(155, 55), 0xFF000000u);  // inside the drawing's box, outside the circle
+  // However many are let go, a few screens' worth at most is kept.
+  {
+    std::vector<BitmapData> many;
+    for (int i = 0; i < 24; ++i) many.emplace_back(1024, 768 + i, 0);
+  }
+  EXPECT_LE(pixel_pool::keptBytes(), std::size_t{32} << 20);
+  pixel_pool::release();
+  EXPECT_EQ(pixel_pool::keptBytes(), 0u);
+}
+
 TEST(RenderDirty, RenderIfNeededSkipsAnUnchangedStage) {
   Stage stage(50, 50);
   auto b = Bitmap::create(solid(10, 10, 0xFFFFFFFF));

@@ -376,14 +376,15 @@ TEST_F(Playthrough, DamagedCopiesStillPlay) {
   }
 }
 
-// Talking to the innkeeper (talk.in): the tree opens with its options in the strip and the
-// interface bar hidden; a drag of the strip stretches it and lets it glide back without choosing;
+// Talking to the innkeeper (talk.in): Corbisk walks over to him from the church door and turns
+// to him, his greeting in his colour on the wall above them; the tree opens with its options in
+// the strip and the interface bar hidden; a drag of the strip stretches it and lets it glide back without choosing;
 // three taps on the first option walk both tiers and leave for the tower, where f10 shows the
 // console. The room-exit save keeps what was asked; in both languages.
 TEST_F(Playthrough, TheInnkeepersTalkWalksBothTiersAndLeaves) {
   for (const std::string language : {"es", "en"}) {
     SCOPED_TRACE(language);
-    Options o = fromTitle(language, {"talk.in"}, 1160);
+    Options o = fromTitle(language, {"talk.in"}, 1231);
     const PlayerRun run = playCleanly(dir, o, "talk-" + language);
     // The interface bar's layout has its background layer, as every room file does.
     EXPECT_EQ(run.log.find("has no background layer"), std::string::npos) << run.log;
@@ -400,6 +401,14 @@ TEST_F(Playthrough, TheInnkeepersTalkWalksBothTiersAndLeaves) {
         << run.record(0);
     EXPECT_EQ(run.room(25), "AltoTorre") << "the auto-save of the room entered after goodbye";
 
+    // The greeting, on the clear wall above the two of them, not at the right edge over the
+    // church door where Corbisk stood.
+    auto yellow = [](std::uint32_t c) { return near(c, 0xFFFF00, 8); };
+    auto greeting = screenshotAt(dir, o, 360, "talk-greeting-" + language);
+    ASSERT_TRUE(greeting);
+    EXPECT_GT(countPixels(*greeting, 150, 255, 700, 300, yellow), 500);
+    EXPECT_EQ(countPixels(*greeting, 700, 0, 1280, 752, yellow), 0);
+
     // Before the talk the settings button shows; with the tree open it is hidden and the first
     // tier's options stand in white in the strip.
     auto bright = [](std::uint32_t c) { return near(c, 0xE3E3E3, 28); };
@@ -408,25 +417,31 @@ TEST_F(Playthrough, TheInnkeepersTalkWalksBothTiersAndLeaves) {
       const int r = (c >> 16) & 0xFF, g = (c >> 8) & 0xFF, b = c & 0xFF;
       return std::min({r, g, b}) > 140 && std::max({r, g, b}) - std::min({r, g, b}) < 24;
     };
-    auto before = screenshotAt(dir, o, 440, "talk-before-" + language);
+    auto before = screenshotAt(dir, o, 511, "talk-before-" + language);
     ASSERT_TRUE(before);
     EXPECT_TRUE(pixelNear(*before, 1220, 230, 0x87734F));
-    // (The vikings' white arrows, facing the room, reach into the box.)
-    EXPECT_LT(countPixels(*before, 0, 494, 700, 620, bright), 200);
+    // Corbisk stands in front of the innkeeper, his coat there and none left by the church door,
+    // and faces him: the white arrow on his chest points left, level.
+    auto coat = [](std::uint32_t c) { return near(c, 0x3A6EA5, 12); };
+    EXPECT_GT(countPixels(*before, 385, 495, 460, 575, coat), 2000);
+    EXPECT_EQ(countPixels(*before, 1060, 470, 1140, 570, coat), 0);
+    EXPECT_GT(countPixels(*before, 398, 529, 432, 534, [](std::uint32_t c) { return near(c, 0xFFFFFF, 24); }), 60);
+    // (The white arrows on the vikings' and on Corbisk's chests reach into the box.)
+    EXPECT_LT(countPixels(*before, 0, 494, 700, 620, bright), 300);
     // Mid-drag the first option stands 50 pixels lower.
-    auto dragged = screenshotAt(dir, o, 526, "talk-drag-" + language);
+    auto dragged = screenshotAt(dir, o, 597, "talk-drag-" + language);
     ASSERT_TRUE(dragged);
-    EXPECT_LT(countPixels(*dragged, 0, 494, 700, 550, light), 100);
+    EXPECT_LT(countPixels(*dragged, 0, 494, 700, 550, light), 250);
     EXPECT_GT(countPixels(*dragged, 0, 550, 700, 605, light), 2000);
     // Back at the top, on the same tier.
-    auto open = screenshotAt(dir, o, 580, "talk-open-" + language);
+    auto open = screenshotAt(dir, o, 651, "talk-open-" + language);
     ASSERT_TRUE(open);
     EXPECT_TRUE(pixelNear(*open, 1220, 230, 0x6B4A2E));
     EXPECT_GT(countPixels(*open, 0, 494, 700, 550, light), 2000);
     EXPECT_GT(countPixels(*open, 0, 494, 700, 620, bright), 1000);
 
     // At the top of the tower the console is up: its dark meter and its light field.
-    auto console = screenshotAt(dir, o, 1160, "talk-console-" + language);
+    auto console = screenshotAt(dir, o, 1231, "talk-console-" + language);
     ASSERT_TRUE(console);
     EXPECT_TRUE(pixelNear(*console, 100, 80, 0x000033, 8));
     EXPECT_TRUE(pixelNear(*console, 200, 100, 0xEBEFF5, 8));
@@ -639,7 +654,7 @@ TEST_F(Playthrough, TheWholeGameFromTheTitleToTheCreditsInBothLanguages) {
       "Barra:prerender,Barra:enter,Barra:stay,Barra:chimenea,Barra:exit,Barra:cleanup,Chimenea:enter,Chimenea:cena";
   for (const std::string language : {"es", "en"}) {
     SCOPED_TRACE(language);
-    Options o = fromTitle(language, {"full.in"}, 4400);
+    Options o = fromTitle(language, {"full.in"}, 4471);
     const PlayerRun run = playCleanly(dir, o, "full-" + language);
     EXPECT_NE(run.record().find("\"language\":\"" + language + "\""), std::string::npos) << run.record();
     // Row 1: the tavern after the talk and the items, named after it in the settings record;
@@ -663,12 +678,12 @@ TEST_F(Playthrough, TheWholeGameFromTheTitleToTheCreditsInBothLanguages) {
     EXPECT_EQ(run.room(25), "RataOlla") << "the ending";
 
     // Named steps: the top of the tower with the rope and the hook; the credits in white.
-    auto tower = screenshotAt(dir, o, 1240, "full-tower-" + language);
+    auto tower = screenshotAt(dir, o, 1311, "full-tower-" + language);
     ASSERT_TRUE(tower);
     EXPECT_TRUE(pixelNear(*tower, 20, 700, 0x4E5563));
     EXPECT_GT(countPixels(*tower, 910, 560, 1000, 650, [](std::uint32_t c) { return near(c, 0x44A030, 40); }), 500)
         << "the rope";
-    auto credits = screenshotAt(dir, o, 4400, "full-credits-" + language);
+    auto credits = screenshotAt(dir, o, 4471, "full-credits-" + language);
     ASSERT_TRUE(credits);
     EXPECT_TRUE(showsTheCredits(*credits, 300));
 
