@@ -3,10 +3,7 @@
 // parser's reading (with its problems and fatal errors) for every text it leaves.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-
-#include "platform/archive.h"
-#include "platform_io/temp_dir.h"
+#include "media/media_fixtures.h"
 #include "player/media/manifest.h"
 
 using namespace vintrel;
@@ -145,29 +142,21 @@ TEST(SoundManifest, TheQuickReadingGivesWhatTheGeneralParserGives) {
 }
 
 TEST(SoundManifest, EveryGeneratedLibraryReadsAlike) {
-  namespace fs = std::filesystem;
-  const fs::path game = fs::path(VINTREL_BINARY_DIR) / "game";
-  if (!fs::exists(game / "voice")) GTEST_SKIP() << "the game is not generated";
-  int files = 0, voices = 0, taken = 0;
-  for (const auto& entry : fs::recursive_directory_iterator(game)) {
-    if (entry.path().extension() != ".alb") continue;
-    auto archive = platform::Archive::open(vintrel::testing::readFile(entry.path()));
-    ASSERT_TRUE(archive) << entry.path();
-    auto text = archive->read(media::kManifestName);
-    ASSERT_TRUE(text) << entry.path();
-    const std::string quick = quickDump(*text);
-    const bool voice = entry.path().parent_path().filename() == "voice";
-    if (voice) {
+  const auto manifests = vintrel::testing::generatedManifests();
+  if (manifests.empty()) GTEST_SKIP() << "the game is not generated";
+  int voices = 0, taken = 0;
+  for (const auto& [path, text] : manifests) {
+    const std::string quick = quickDump(text);
+    if (path.parent_path().filename() == "voice") {
       ++voices;
-      EXPECT_NE(quick, "not taken") << entry.path();
+      EXPECT_NE(quick, "not taken") << path;
     }
     if (quick != "not taken") {
       ++taken;
-      EXPECT_EQ(quick, generalDump(*text)) << entry.path();
+      EXPECT_EQ(quick, generalDump(text)) << path;
     }
-    ++files;
   }
   EXPECT_GE(voices, 57);  // the transcribed libraries and the bundled game's own
-  EXPECT_GT(files, voices);
+  EXPECT_GT(static_cast<int>(manifests.size()), voices);
   EXPECT_GT(taken, voices);  // the sound libraries of lib/ too
 }

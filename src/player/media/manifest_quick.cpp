@@ -18,6 +18,7 @@
 #endif
 
 #include "player/media/manifest.h"
+#include "player/media/manifest_chars.h"
 #include "utils/short_text.h"
 
 namespace vintrel::media {
@@ -26,25 +27,7 @@ namespace {
 
 using utils::sameText;
 
-enum : unsigned char {
-  kBlank = 1,
-  kNameStart = 2,
-  kName = 4,
-};
-
-constexpr std::array<unsigned char, 256> makeClasses() {
-  std::array<unsigned char, 256> t{};
-  for (unsigned char c : {' ', '\t', '\n', '\r'}) t[c] |= kBlank;
-  for (int c = 'a'; c <= 'z'; ++c) t[c] |= kNameStart | kName;
-  for (int c = 'A'; c <= 'Z'; ++c) t[c] |= kNameStart | kName;
-  for (unsigned char c : {'_', ':'}) t[c] |= kNameStart | kName;
-  for (int c = '0'; c <= '9'; ++c) t[c] |= kName;
-  for (unsigned char c : {'-', '.'}) t[c] |= kName;
-  return t;
-}
-constexpr std::array<unsigned char, 256> kClasses = makeClasses();
-
-inline unsigned char classOf(char c) { return kClasses[static_cast<unsigned char>(c)]; }
+using namespace manifest_chars;
 
 // The tag just read: its name, its attributes (plain values only) and whether it is empty.
 struct Tag {
@@ -97,25 +80,25 @@ const char* valueEnd(const char* s, const char* end, char quote, bool& unusable)
 }
 
 inline const char* skipBlanks(const char* s) {
-  while (classOf(*s) & kBlank) ++s;
+  while (is(*s, kSpace)) ++s;
   return s;
 }
 
 // A start tag from `s`, the position after it; null for one the reader leaves to the general
 // reader. The text runs to `end`, where a NUL stands.
 const char* startTag(const char* s, const char* end, Tag& tag) {
-  if (*s != '<' || !(classOf(s[1]) & kNameStart)) return nullptr;
+  if (*s != '<' || !is(s[1], kNameStart)) return nullptr;
   const char* n = ++s;
-  while (classOf(*s) & kName) ++s;
+  while (is(*s, kName)) ++s;
   tag.name = std::string_view(n, static_cast<std::size_t>(s - n));
   std::size_t count = 0;
-  if (classOf(*s) & kBlank) {
+  if (is(*s, kSpace)) {
     while (true) {
       s = skipBlanks(s);
-      if (!(classOf(*s) & kNameStart)) break;
+      if (!is(*s, kNameStart)) break;
       if (count == Tag::kMaxAttributes) return nullptr;
       const char* an = s;
-      while (classOf(*s) & kName) ++s;
+      while (is(*s, kName)) ++s;
       tag.names[count] = std::string_view(an, static_cast<std::size_t>(s - an));
       s = skipBlanks(s);
       if (*s != '=') return nullptr;
@@ -129,7 +112,7 @@ const char* startTag(const char* s, const char* end, Tag& tag) {
       tag.usable[count] = s != v && !unusable;
       ++count;
       ++s;  // the closing quote
-      if (!(classOf(*s) & kBlank) && *s != '/' && *s != '>') return nullptr;
+      if (!is(*s, kSpace) && *s != '/' && *s != '>') return nullptr;
     }
   }
   tag.attributes = count;
@@ -143,7 +126,7 @@ const char* startTag(const char* s, const char* end, Tag& tag) {
 const char* endTag(const char* s, std::string_view name) {
   if (s[0] != '<' || s[1] != '/' || std::strncmp(s + 2, name.data(), name.size()) != 0) return nullptr;
   s += 2 + name.size();
-  if (classOf(*s) & kName) return nullptr;
+  if (is(*s, kName)) return nullptr;
   s = skipBlanks(s);
   return *s == '>' ? s + 1 : nullptr;
 }
@@ -170,7 +153,7 @@ class SoundManifestReader {
   bool read(const std::string& text) {
     const char* s = text.c_str();
     const char* const end = s + text.size();
-    if (text.size() > 6 && std::memcmp(s, "<?xml", 5) == 0 && (classOf(s[5]) & kBlank)) {
+    if (text.size() > 6 && std::memcmp(s, "<?xml", 5) == 0 && is(s[5], kSpace)) {
       // The declaration, only at the very start, as the general reader takes it.
       const void* close = memmem(s + 5, text.size() - 5, "?>", 2);
       if (!close) return false;
