@@ -56,7 +56,8 @@ GameFileResult readGameFileWithoutLibraries(platform::GameFolder* folder, const 
 }
 
 std::shared_ptr<platform::BitmapData> placeholderStartImage() {
-  auto img = std::make_shared<platform::BitmapData>(kDesignWidth, kDesignHeight);
+  // Every row is written below.
+  auto img = std::make_shared<platform::BitmapData>(kDesignWidth, kDesignHeight, platform::BitmapData::Unfilled{});
   const double cx = kDesignWidth / 2.0, cy = kDesignHeight * 0.45;
   // The moon's glow by distance from its centre, in eighths of a pixel; past kGlowEnd it moves
   // no channel by a whole step, so the sky there is the plain gradient.
@@ -70,7 +71,12 @@ std::shared_ptr<platform::BitmapData> placeholderStartImage() {
     return g;
   }();
   auto c = [](double v) { return static_cast<std::uint32_t>(std::clamp(v, 0.0, 255.0)); };
-  std::vector<std::int32_t> at(kDesignWidth / 2 + 1);
+  const int centre = static_cast<int>(cx);
+  // The glow reaches no further than kGlowEnd from the centre column, on both sides.
+  const int widest = std::min(centre, kDesignWidth - 1 - centre) + 1;
+  std::vector<std::int32_t> at(static_cast<std::size_t>(widest));
+  std::vector<double> glow(static_cast<std::size_t>(widest));
+  std::vector<std::uint32_t> lit(static_cast<std::size_t>(widest));
   for (int y = 0; y < kDesignHeight; ++y) {
     // A night-blue gradient with a soft pale moon.
     const double t = static_cast<double>(y) / (kDesignHeight - 1);
@@ -81,20 +87,24 @@ std::shared_ptr<platform::BitmapData> placeholderStartImage() {
     std::uint32_t* row = img->pixels() + static_cast<std::size_t>(y) * kDesignWidth;
     std::fill(row, row + kDesignWidth, plain);
     // The glow is the same at equal distances left and right of the centre column, so each
-    // distance is worked out once: first where the glow ends on this row, then the distances
-    // (in a loop the compiler can vectorise), then the colours.
+    // distance is worked out once: first where the glow ends on this row, then the distances,
+    // the glow and the colours, each in a short loop of its own (faster than one loop doing all).
     int reach = 0;
-    while (reach <= kDesignWidth / 2 && static_cast<double>(reach) * reach + dy * dy < kGlowEnd * kGlowEnd) ++reach;
+    while (reach < widest && static_cast<double>(reach) * reach + dy * dy < kGlowEnd * kGlowEnd) ++reach;
     for (int k = 0; k < reach; ++k) at[k] = static_cast<std::int32_t>(std::sqrt(static_cast<double>(k) * k + dy * dy) * 8);
+    for (int k = 0; k < reach; ++k) glow[k] = glowAt[static_cast<std::size_t>(at[k])];
+    // With the glow within 0..1 every channel lies between the sky's and the moon's, both within
+    // 0..255, so no channel needs a clamp.
+    const double dr = 220 - r0, dg = 214 - g0, db = 190 - b0;
+    for (int k = 0; k < reach; ++k)
+      lit[k] = 0xFF000000u | (static_cast<std::uint32_t>(r0 + dr * glow[k]) << 16) |
+               (static_cast<std::uint32_t>(g0 + dg * glow[k]) << 8) | static_cast<std::uint32_t>(b0 + db * glow[k]);
     for (int k = 0; k < reach; ++k) {
-      const double glow = glowAt[static_cast<std::size_t>(at[k])];
-      const std::uint32_t lit = 0xFF000000u | (c(r0 + (220 - r0) * glow) << 16) | (c(g0 + (214 - g0) * glow) << 8) |
-                                c(b0 + (190 - b0) * glow);
-      const int right = static_cast<int>(cx) + k, left = static_cast<int>(cx) - k;
-      if (right < kDesignWidth) row[right] = lit;
-      if (left >= 0) row[left] = lit;
+      row[centre + k] = lit[k];
+      row[centre - k] = lit[k];
     }
   }
+  img->markOpaque();
   img->touch();
   return img;
 }

@@ -159,6 +159,13 @@ BitmapData::BitmapData(int width, int height, std::uint32_t fillArgb) {
   pixels_.assign(static_cast<size_t>(width) * height, premultiply(fillArgb));
 }
 
+BitmapData::BitmapData(int width, int height, Unfilled) {
+  if (width <= 0 || height <= 0 || width > kMaxSide || height > kMaxSide) return;
+  width_ = width;
+  height_ = height;
+  pixels_.resize(static_cast<size_t>(width) * height);
+}
+
 std::shared_ptr<BitmapData> BitmapData::fromPng(std::string_view bytes, std::string_view what) {
   auto out = std::make_shared<BitmapData>();
   static constexpr unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
@@ -227,11 +234,13 @@ std::uint32_t BitmapData::getPixel32(int x, int y) const {
 void BitmapData::setPixel32(int x, int y, std::uint32_t argb) {
   if (x < 0 || y < 0 || x >= width_ || y >= height_) return;
   pixels_[static_cast<size_t>(y) * width_ + x] = premultiply(argb);
+  opaque_ = false;
   ++version_;
 }
 
 void BitmapData::fill(std::uint32_t argb) {
   std::fill(pixels_.begin(), pixels_.end(), premultiply(argb));
+  opaque_ = false;
   ++version_;
 }
 

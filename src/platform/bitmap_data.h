@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace vintrel::platform {
@@ -41,6 +42,15 @@ struct PixelAllocator {
     if (bytes < pixel_pool::kMinBytes) std::allocator<T>{}.deallocate(p, n);
     else pixel_pool::give(p, bytes);
   }
+  // A pixel made without a value is left as the buffer holds it (see BitmapData::Unfilled).
+  template <class U>
+  void construct(U* p) noexcept {
+    ::new (static_cast<void*>(p)) U;
+  }
+  template <class U, class... Args>
+  void construct(U* p, Args&&... args) {
+    ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+  }
   template <class U>
   bool operator==(const PixelAllocator<U>&) const noexcept { return true; }
 };
@@ -49,6 +59,10 @@ class BitmapData {
  public:
   BitmapData() = default;
   BitmapData(int width, int height, std::uint32_t fillArgb = 0);  // fill is unpremultiplied 0xAARRGGBB
+  // Pixels left unset, for a caller that writes every one before any is read (a buffer the size
+  // of a screen costs a pass over its memory to fill).
+  struct Unfilled {};
+  BitmapData(int width, int height, Unfilled);
 
   // Decodes PNG bytes; an undecodable image gives an empty bitmap and a trace line naming `what`.
   static std::shared_ptr<BitmapData> fromPng(std::string_view bytes, std::string_view what = "image");
@@ -58,8 +72,18 @@ class BitmapData {
   int height() const { return height_; }
   int stride() const { return width_ * 4; }
   bool empty() const { return width_ <= 0 || height_ <= 0; }
-  std::uint32_t* pixels() { return pixels_.data(); }
+  // Writable pixels; whoever writes them may make them translucent, so they count as opaque no
+  // longer (markOpaque again after writing opaque ones).
+  std::uint32_t* pixels() {
+    opaque_ = false;
+    return pixels_.data();
+  }
   const std::uint32_t* pixels() const { return pixels_.data(); }
+  // Every pixel is opaque, as the maker of the pixels says (the renderer then copies them instead
+  // of blending them, and lets them hide what lies beneath). Any write through pixels(),
+  // setPixel32 or fill takes it back.
+  bool opaque() const { return opaque_ && !empty(); }
+  void markOpaque() { opaque_ = true; }
   // Unpremultiplied 0xAARRGGBB; 0 outside.
   std::uint32_t getPixel32(int x, int y) const;
   void setPixel32(int x, int y, std::uint32_t argb);
@@ -71,6 +95,7 @@ class BitmapData {
   int width_ = 0, height_ = 0;
   std::vector<std::uint32_t, PixelAllocator<std::uint32_t>> pixels_;
   std::uint64_t version_ = 0;
+  bool opaque_ = false;
 };
 
 }  // namespace vintrel::platform

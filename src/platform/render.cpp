@@ -246,10 +246,18 @@ class Surface {
   cairo_surface_t* s_ = nullptr;
 };
 
-// A cairo surface over a BitmapData's pixels (read as a source; nothing writes through it).
+// A cairo surface over a BitmapData's pixels.
 cairo_surface_t* wrap(const BitmapData& d) {
   return cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(const_cast<std::uint32_t*>(d.pixels())),
                                              CAIRO_FORMAT_ARGB32, d.width(), d.height(), d.stride());
+}
+
+// The same to be read from only: pixels known opaque are read without their alpha, so that
+// drawing them over something is a copy.
+cairo_surface_t* wrapSource(const BitmapData& d) {
+  if (!d.opaque()) return wrap(d);
+  return cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(const_cast<std::uint32_t*>(d.pixels())),
+                                             CAIRO_FORMAT_RGB24, d.width(), d.height(), d.stride());
 }
 
 // Splits a colour transform into a plain alpha factor (applied while compositing) and the rest
@@ -579,6 +587,9 @@ class Painter {
     findCover(root, Matrix{}, area, path);
   }
 
+  // Whether the last skipBeneathCover found a cover of its area.
+  bool covered() const { return cover_ != nullptr; }
+
   // Draws obj (its transform applied here) with the colour transform inherited from above.
   void drawObject(cairo_t* cr, const DisplayObject& obj, const ColorTransform& inherited, bool asMask = false) {
     if ((!obj.visible() && !asMask) || obj.hasDegenerateScale()) return;
@@ -701,8 +712,19 @@ class Painter {
            whole(device.d * rc.y) && whole(device.d * rc.bottom());
   }
 
-  // Whether obj's own drawing is an opaque rectangle whose fully covered pixels hold `area`.
+  // Whether obj's own drawing is an opaque rectangle whose fully covered pixels hold `area`: a
+  // vector one, or an opaque bitmap at its own size on whole pixels (scaled, its smoothed edges
+  // would let what lies beneath show through).
   bool coversOpaque(const DisplayObject& obj, Kind kind, const Matrix& device, IRect area) const {
+    if (kind == Kind::Bitmap) {
+      const auto& data = static_cast<const Bitmap&>(obj).bitmapData();
+      auto whole = [](double v) { return std::isfinite(v) && v == std::floor(v); };
+      if (!data || !data->opaque() || device.a != 1 || device.d != 1 || device.b != 0 || device.c != 0 ||
+          !whole(device.tx) || !whole(device.ty))
+        return false;
+      return interiorHolds(device, Rect{0, 0, static_cast<double>(data->width()), static_cast<double>(data->height())},
+                           area, false);
+    }
     if (kind != Kind::Vector || device.b != 0 || device.c != 0) return false;
     const Graphics* g = graphicsOf(obj);
     Rect rc;
@@ -766,7 +788,7 @@ class Painter {
     double alpha = splitAlpha(ct, rest);
     cairo_surface_t* src = nullptr;
     if (rest.isIdentity()) {
-      src = wrap(*data);
+      src = wrapSource(*data);
     } else {
       TintCache& tc = cacheOf(bmp).tint;
       if (!tc.surf.ok() || tc.data != data.get() || tc.content != bmp.contentVersion() || tc.version != data->version() ||
@@ -804,10 +826,16 @@ class Painter {
   // far larger than the frame are drawn directly.
   void drawVector(cairo_t* cr, const DisplayObject& obj, const Graphics& g, const ColorTransform& ct, const Matrix& device) {
     // Upright solid rectangles are filled as boxes, clipped or not: drawn directly, or not at all
-    // when they are all transparent (faces that only take presses).
+    // when they are all transparent (faces that only take presses). So is an upright rectangle
+    // with an opaque gradient (a backdrop): a gradient's colour at a pixel does not depend on the
+    // clip, and a cache of it the size of the screen would cost a pass to make and one to blit.
     bool invisible = false;
     if (device.b == 0 && device.c == 0 && g.solidRectangles(&invisible)) {
       if (!(invisible && ct.alphaOffset <= 0) && !fullyTransparent(ct)) g.paint(cr, ct, quality_);
+      return;
+    }
+    if (device.b == 0 && device.c == 0 && g.opaqueRectangle(nullptr) && g.commands[0].op == Graphics::Op::BeginGradientFill) {
+      if (!fullyTransparent(ct)) g.paint(cr, ct, quality_);
       return;
     }
     ColorTransform rest;
@@ -1443,7 +1471,8 @@ bool Renderer::renderIfNeeded(Stage& stage) {
 
 void Renderer::render(Stage& stage) {
   int w = std::max(0, stage.stageWidth()), h = std::max(0, stage.stageHeight());
-  if (frame_.width() != w || frame_.height() != h) frame_ = BitmapData(w, h, 0);
+  // A new frame is left unfilled: the draw below paints every pixel of it.
+  if (frame_.width() != w || frame_.height() != h) frame_ = BitmapData(w, h, BitmapData::Unfilled{});
   stage.markRendered();
   drawn_ = true;
   drawnQuality_ = stage.quality();
@@ -1475,13 +1504,16 @@ void Renderer::draw(Stage& stage) {
       cairo_clip(cr);
     }
     cairo_set_antialias(cr, antialiasFor(quality));
-    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-    if (layered) cairo_set_source_rgba(cr, 0, 0, 0, 0);
-    else cairo_set_source_rgb(cr, br, bg, bb);
-    cairo_paint(cr);
-    cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
     painter.cullTo(&tracking_->tracks, IRect{r.x, r.y, r.w, r.h});
     if (!layered) painter.skipBeneathCover(stage, IRect{r.x, r.y, r.w, r.h});
+    // Under a cover every pixel of the area is painted opaque anyway.
+    if (layered || !painter.covered()) {
+      cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+      if (layered) cairo_set_source_rgba(cr, 0, 0, 0, 0);
+      else cairo_set_source_rgb(cr, br, bg, bb);
+      cairo_paint(cr);
+    }
+    cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
     painter.drawChildren(cr, stage, ColorTransform{});
     if (layered) {
       // Erased areas show the background.

@@ -113,7 +113,10 @@ bool validShape(std::size_t samples, int channels, int sampleRate, const char* w
 // exactly; NaN becomes silence and the range is clipped, never wrapped.
 std::int16_t toInt16(float v) {
   if (!(v == v)) return 0;
-  long s = std::lround(static_cast<double>(std::clamp(v, -1.0f, 1.0f)) * 32768.0);
+  // Rounded half away from zero, as std::lround does but without its call: the product, and the
+  // half added to it, are exact in a double for every float in range.
+  const double x = static_cast<double>(std::clamp(v, -1.0f, 1.0f)) * 32768.0;
+  const long s = static_cast<long>(x < 0 ? x - 0.5 : x + 0.5);
   return static_cast<std::int16_t>(std::clamp<long>(s, -32768, 32767));
 }
 

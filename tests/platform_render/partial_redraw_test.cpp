@@ -322,6 +322,60 @@ TEST(PartialRedraw, BackgroundQualityAndSizeChangesDrawEverything) {
   EXPECT_LT(r.stats().pixels, 2000);
 }
 
+// A backdrop of one rectangle with an opaque gradient is drawn straight into the frame, without a
+// cached surface, at whole pixels or not; what is drawn again over it gives the whole frame.
+TEST(PartialRedraw, AGradientBackdropIsDrawnDirectly) {
+  for (double x : {10.0, 10.4}) {
+    SCOPED_TRACE(x);
+    Stage stage(kW, kH);
+    auto backdrop = Shape::create();
+    backdrop->graphics().beginGradientFill({{0x2B211A, 1, 0}, {0x0E0B09, 1, 255}},
+                                           Graphics::gradientBox(kW, kH, 1.5707963267948966));
+    backdrop->graphics().drawRect(0, 0, kW - 20, kH - 10);
+    backdrop->graphics().endFill();
+    backdrop->setPosition(x, 5.5);
+    stage.addChild(backdrop);
+    auto dot = box(16, 16, 0xFF00FF, 0.7);
+    stage.addChild(dot);
+    Renderer r;
+    r.render(stage);
+    EXPECT_EQ(r.stats().cacheBuilds, 1);  // the dot's drawing only
+    EXPECT_EQ(r.getPixel32(kW / 2, kH / 2) >> 24, 0xFFu);
+    EXPECT_NE(r.getPixel32(kW / 2, kH / 2), 0xFF000000u);
+    for (double p : {30.0, 100.5, 200.25, 305.0}) {
+      dot->setPosition(p, p / 2);
+      EXPECT_TRUE(sameAsWhole(stage, r)) << p;
+    }
+  }
+}
+
+// A bitmap its maker marked opaque hides what lies beneath it when drawn at its own size on whole
+// pixels; written to, or off whole pixels, it no longer does. Either way the frame is the whole one.
+TEST(PartialRedraw, AnOpaqueBitmapHidesWhatLiesBeneath) {
+  Scene s;
+  auto data = std::make_shared<BitmapData>(kW, kH, 0xFF305070);
+  data->markOpaque();
+  auto picture = Bitmap::create(data, true);
+  s.stage.addChildAt(picture, s.stage.getChildIndex(s.subtitle.get()));
+  Renderer r;
+  r.render(s.stage);
+  EXPECT_EQ(r.stats().objects, 3);  // the picture, the subtitle and the loose box
+  EXPECT_EQ(r.getPixel32(kW - 1, kH - 1), 0xFF305070u);
+  EXPECT_TRUE(sameAsWhole(s.stage, r));
+  picture->setX(0.5);
+  EXPECT_TRUE(sameAsWhole(s.stage, r));
+  EXPECT_GT(r.stats().objects, 10);
+  picture->setX(0);
+  EXPECT_TRUE(sameAsWhole(s.stage, r));
+  EXPECT_EQ(r.stats().objects, 3);
+  data->setPixel32(10, 10, 0x80FFFFFF);
+  picture->setBitmapData(data);
+  r.invalidateAll();
+  EXPECT_TRUE(sameAsWhole(s.stage, r));
+  EXPECT_GT(r.stats().objects, 10);
+  EXPECT_FALSE(data->opaque());
+}
+
 // A curtain that is down hides the room beneath it: the room is not drawn, and the frame is the one
 // drawing everything gives. A curtain that is not quite opaque or not quite everywhere lets it be
 // drawn.
