@@ -1,6 +1,7 @@
 // Manifest reader: any bytes as library.xml. A text the scanner takes must be well-formed to
 // pugixml and give the tree pugixml gives, with clip bodies read at once or put off and read
-// later; the manifest parser reads it whole and with bodies put off.
+// later; the manifest parser reads it whole and with bodies put off. A text that the quick
+// reading of sound libraries takes gives the manifest the general parser gives.
 // Nothing may crash, hang or grow without bound.
 #include <cstddef>
 #include <cstdint>
@@ -31,7 +32,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
 
   auto whole = media::parseManifest(text);
-  auto deferred = media::parseManifestDeferred(text);
+  auto deferred = media::parseManifestDeferred(text, nullptr, media::SoundManifests::General);
+  std::string copy = text;
+  if (auto quick = media::parseSoundManifest(copy)) {
+    if (!deferred || quick->dump() != deferred->dump()) __builtin_trap();
+  } else if (copy != text) {
+    __builtin_trap();
+  }
   if (!whole != !deferred) __builtin_trap();
   if (deferred) {
     for (std::size_t i = 0; i < deferred->clips.size(); ++i) deferred->readClipBody(i);

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/trace.h"
+#include "utils/short_text.h"
 
 namespace vintrel::lib {
 
@@ -81,7 +82,7 @@ void Library::_addClassTo(Store& store, SymbolClassPtr cls, std::string_view id)
 }
 
 void Library::Store::add(std::string_view key, SymbolClassPtr cls) {
-  if (ordered && !entries.empty() && !(entries.back().first < key)) ordered = false;
+  if (ordered && !entries.empty() && !utils::textBefore(entries.back().first, key)) ordered = false;
   entries.emplace_back(key, std::move(cls));
 }
 

@@ -52,7 +52,7 @@ TEST(LibraryTotals, TheGeneratedFolderHoldsTheCatalogueExactly) {
     ++t.wordings[media::traceWordingName(m->wording)];
     for (const auto& r : m->registrations) {
       (r.kind == media::RegistrationDef::Kind::Clip ? t.clips : t.sounds) += 1;
-      filesOf[r.className].insert(path);
+      filesOf[std::string(r.className)].insert(path);
     }
   }
   EXPECT_EQ(shared.files, 8);
@@ -69,7 +69,7 @@ TEST(LibraryTotals, TheGeneratedFolderHoldsTheCatalogueExactly) {
 
   ASSERT_TRUE(libraries.count("lib/SoundsEp1b.alb"));
   std::set<std::string> effects;
-  for (const auto& r : libraries["lib/SoundsEp1b.alb"]->registrations) effects.insert(r.className);
+  for (const auto& r : libraries["lib/SoundsEp1b.alb"]->registrations) effects.emplace(r.className);
   EXPECT_EQ(effects.size(), 59u);
 
   for (const auto& [name, files] : filesOf)

@@ -2,10 +2,7 @@
 // it leaves to pugixml, and on every manifest the build generates.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-
-#include "platform/archive.h"
-#include "platform_io/temp_dir.h"
+#include "media/media_fixtures.h"
 #include "player/media/manifest.h"
 #include "player/media/manifest_xml.h"
 
@@ -107,20 +104,12 @@ TEST(ManifestXml, WhatTheScannerLeavesIsReadByPugixmlWithItsErrors) {
 }
 
 TEST(ManifestXml, EveryGeneratedManifestIsScannedAsPugixmlReadsIt) {
-  namespace fs = std::filesystem;
-  const fs::path game = fs::path(VINTREL_BINARY_DIR) / "game";
-  if (!fs::exists(game / "lib")) GTEST_SKIP() << "the game is not generated";
-  int files = 0;
-  for (const auto& entry : fs::recursive_directory_iterator(game)) {
-    if (entry.path().extension() != ".alb") continue;
-    auto archive = platform::Archive::open(vintrel::testing::readFile(entry.path()));
-    ASSERT_TRUE(archive) << entry.path();
-    auto text = archive->read(media::kManifestName);
-    ASSERT_TRUE(text) << entry.path();
-    const std::string expected = pugiDump(*text);
-    EXPECT_EQ(scanDump(*text, ManifestXml::Bodies::Now), expected) << entry.path();
-    EXPECT_EQ(scanDump(*text, ManifestXml::Bodies::Later), expected) << entry.path();
-    ++files;
+  const auto manifests = vintrel::testing::generatedManifests();
+  if (manifests.empty()) GTEST_SKIP() << "the game is not generated";
+  for (const auto& [path, text] : manifests) {
+    const std::string expected = pugiDump(text);
+    EXPECT_EQ(scanDump(text, ManifestXml::Bodies::Now), expected) << path;
+    EXPECT_EQ(scanDump(text, ManifestXml::Bodies::Later), expected) << path;
   }
-  EXPECT_GT(files, 67);
+  EXPECT_GT(manifests.size(), 67u);
 }

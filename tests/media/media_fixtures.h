@@ -4,6 +4,7 @@
 
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -11,10 +12,12 @@
 #include <string>
 #include <vector>
 
+#include "platform/archive.h"
 #include "platform/bitmap_data.h"
 #include "platform/sound.h"
 #include "platform_io/temp_dir.h"
 #include "player/media/library_pack.h"
+#include "player/media/manifest.h"
 
 namespace vintrel::testing {
 
@@ -49,6 +52,23 @@ inline std::string libraryXml(const std::string& rootClass, const std::string& r
                               const std::string& definitions, const std::string& extra = "") {
   return "<library format=\"1\" root=\"library\" class=\"" + rootClass + "\" trace=\"A\"" + extra + ">\n<register>" +
          registerBody + "</register>\n" + definitions + "\n</library>\n";
+}
+
+// The manifest text of every library file the build generated (under its game folder), by path:
+// none when the game is not generated.
+inline std::vector<std::pair<std::filesystem::path, std::string>> generatedManifests() {
+  std::vector<std::pair<std::filesystem::path, std::string>> out;
+  const std::filesystem::path game = std::filesystem::path(VINTREL_BINARY_DIR) / "game";
+  std::error_code ec;
+  for (std::filesystem::recursive_directory_iterator it(game, ec), end; !ec && it != end; it.increment(ec)) {
+    if (it->path().extension() != ".alb") continue;
+    auto archive = platform::Archive::open(readFile(it->path()));
+    auto text = archive ? archive->read(media::kManifestName) : std::nullopt;
+    EXPECT_TRUE(text) << it->path();
+    out.emplace_back(it->path(), text.value_or(""));
+  }
+  std::sort(out.begin(), out.end());
+  return out;
 }
 
 struct MediaTempDir : TempDir {

@@ -163,13 +163,13 @@ struct OwningTimeline final : platform::Timeline {
 
 ClipSymbol::ClipSymbol(std::shared_ptr<const ClipDef> def, std::shared_ptr<LibraryContent> content,
                        std::weak_ptr<const SymbolSpace> space)
-    : SymbolClass(KeptName{&def->className}), _def(std::move(def)), _content(std::move(content)), _space(std::move(space)) {
+    : SymbolClass(KeptName{def->className}), _def(std::move(def)), _content(std::move(content)), _space(std::move(space)) {
   readBody();
 }
 
 ClipSymbol::ClipSymbol(std::shared_ptr<const Manifest> manifest, std::size_t index,
                        std::shared_ptr<LibraryContent> content, std::weak_ptr<const SymbolSpace> space)
-    : SymbolClass(KeptName{&manifest->clips.at(index).className}),
+    : SymbolClass(KeptName{manifest->clips.at(index).className}),
       _def(manifest, &manifest->clips[index]),
       _index(index),
       _content(std::move(content)),
@@ -207,7 +207,7 @@ const platform::TimelinePtr& ClipSymbol::timeline() const {
   tl->data.reserve(_def->placements.size());
   for (const auto& l : _def->labels) tl->addLabel(l.name, l.frame);
   for (const auto& p : _def->placements) tl->addPlacementSpan(p.first, p.last, makePlacement(p, tl->data));
-  for (const auto& a : _def->actions) tl->addAction(a.frame, makeAction(a, name()));
+  for (const auto& a : _def->actions) tl->addAction(a.frame, makeAction(a, _def->className));
   if (_def->program) {
     if (const ProgramRunner& runner = Behaviours::programRunner()) runner.compile(_def->program, *tl);
   }
@@ -222,7 +222,7 @@ platform::FramePlacement ClipSymbol::makePlacement(const PlacementDef& p, std::v
   d->content = _content;
   d->space = _space;
   d->ref = p.ref;
-  d->host = name();
+  d->host = _def->className;
   d->smoothing = p.smoothing;
   d->mouse = p.mouseEnabled;
   d->shape = p.shape;
@@ -235,14 +235,14 @@ platform::FramePlacement ClipSymbol::makePlacement(const PlacementDef& p, std::v
 
 std::string ClipSymbol::behaviourName() const {
   if (!_def->behaviour.empty()) return _def->behaviour;
-  if (Behaviours::defined(name())) return name();
+  if (Behaviours::defined(_def->className)) return _def->className;
   return {};
 }
 
 std::shared_ptr<MovieClip> ClipSymbol::build() const {
   readBody();
   for (const auto& file : _bitmaps)
-    if (!_content || !_content->bitmap(file, name())) return nullptr;
+    if (!_content || !_content->bitmap(file, _def->className)) return nullptr;
 
   const bool outermost = t_buildDepth == 0;
   if (outermost) {
@@ -259,18 +259,18 @@ std::shared_ptr<MovieClip> ClipSymbol::build() const {
     std::string behaviour = behaviourName();
     if (!behaviour.empty()) {
       if (auto factory = Behaviours::find(behaviour)) {
-        clip = factory(BehaviourContext{timeline(), name(), _space});
-        if (!clip) Trace::warning("[Library] " + name() + ": the behaviour " + behaviour + " made no clip.");
+        clip = factory(BehaviourContext{timeline(), _def->className, _space});
+        if (!clip) Trace::warning("[Library] " + _def->className + ": the behaviour " + behaviour + " made no clip.");
       } else if (!_behaviourReported) {
         _behaviourReported = true;
-        Trace::warning("[Library] " + name() + ": the behaviour " + behaviour +
+        Trace::warning("[Library] " + _def->className + ": the behaviour " + behaviour +
                        " is not defined; the symbol is built as a plain clip.");
         clip = MovieClip::create(timeline());
       } else {
         clip = MovieClip::create(timeline());
       }
     } else if (_def->program && Behaviours::programRunner()) {
-      clip = Behaviours::programRunner().make(timeline(), name());
+      clip = Behaviours::programRunner().make(timeline(), _def->className);
     } else {
       clip = MovieClip::create(timeline());
     }
@@ -284,14 +284,14 @@ std::shared_ptr<MovieClip> ClipSymbol::build() const {
       clip->setHitArea(hit);
     }
   } catch (const std::exception& ex) {
-    Trace::error("[Library] " + name() + " cannot be built: " + ex.what());
+    Trace::error("[Library] " + _def->className + " cannot be built: " + ex.what());
     clip = nullptr;
   } catch (...) {
     clip = nullptr;
   }
   --t_buildDepth;
   if (outermost && t_budgetExceeded) {
-    Trace::error("[Library] " + name() + " would make more than " + std::to_string(kMaxObjectsPerBuild) +
+    Trace::error("[Library] " + _def->className + " would make more than " + std::to_string(kMaxObjectsPerBuild) +
                  " objects (symbols placing each other); it is not built.");
     t_budgetExceeded = false;
     return nullptr;
@@ -301,7 +301,7 @@ std::shared_ptr<MovieClip> ClipSymbol::build() const {
 
 SymbolInstance SoundSymbol::instantiate() const {
   SymbolInstance out;
-  out.sound = _content->sound(_def->file, name());
+  out.sound = _content->sound(std::string(_def->file), std::string(name()));
   return out;
 }
 

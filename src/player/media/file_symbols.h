@@ -73,12 +73,12 @@ class SoundSymbol final : public SymbolClass {
   // instance when the entry is missing or does not decode.
   SymbolInstance instantiate() const override;
   std::string origin() const override { return _content->path(); }
-  const std::string& file() const { return _def->file; }
+  std::string_view file() const { return _def->file; }
 
  private:
   friend class SoundSymbols;
   SoundSymbol(const SoundDef& def, LibraryContent& content)
-      : SymbolClass(KeptName{&def.className}), _def(&def), _content(&content) {}
+      : SymbolClass(KeptName{def.className}), _def(&def), _content(&content) {}
 
   const SoundDef* _def;
   LibraryContent* _content;

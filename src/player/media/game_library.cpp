@@ -411,7 +411,7 @@ platform::DisplayObjectPtr GameLibrary::getRootClip(const std::string& id) {
       root.cls.reset();
       root.clip = cls->instantiate().clip;
       if (!root.clip)
-        Trace::warning("[Library] " + id + ": the movie's root clip " + cls->name() + " cannot be built.");
+        Trace::warning("[Library] " + id + ": the movie's root clip " + std::string(cls->name()) + " cannot be built.");
     }
     return root.clip;
   }

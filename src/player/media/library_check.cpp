@@ -79,8 +79,8 @@ std::string listLibrary(const std::string& bytes, const std::string& path, bool*
   std::map<std::string, platform::SoundBuffer::Ptr> decoded;
   for (const auto& s : m.sounds) {
     out << "  " << s.className << ": " << s.file;
-    auto [at, fresh] = decoded.try_emplace(s.file);
-    if (fresh && o.content) at->second = o.content->sound(s.file, s.className);
+    auto [at, fresh] = decoded.try_emplace(std::string(s.file));
+    if (fresh && o.content) at->second = o.content->sound(at->first, std::string(s.className));
     const auto& buf = at->second;
     if (buf) out << ", " << msText(buf->lengthMs());
     else out << ", does not decode";
@@ -113,14 +113,15 @@ std::vector<std::string> checkLibrary(const std::string& bytes, const std::strin
   for (const auto& r : m.registrations) {
     if (r.kind == RegistrationDef::Kind::Xml) continue;
     const bool asClip = r.kind == RegistrationDef::Kind::Clip;
-    if (SymbolSpace::isPlayerName(r.className)) continue;  // a copy of a player class: no effect
+    const std::string cls(r.className);
+    if (SymbolSpace::isPlayerName(cls)) continue;  // a copy of a player class: no effect
     const bool clip = m.findClip(r.className) != nullptr;
     const bool sound = m.findSound(r.className) != nullptr;
-    if (!clip && !sound) add(prefix + where(r.line) + "registers " + r.className + ", which the file does not define");
+    if (!clip && !sound) add(prefix + where(r.line) + "registers " + cls + ", which the file does not define");
     else if (asClip && !clip)
-      add(prefix + where(r.line) + "registers the sound " + r.className + " as a clip; its lookups give null");
+      add(prefix + where(r.line) + "registers the sound " + cls + " as a clip; its lookups give null");
     else if (!asClip && !sound)
-      add(prefix + where(r.line) + "registers the clip " + r.className + " as a sound; its lookups give null");
+      add(prefix + where(r.line) + "registers the clip " + cls + " as a sound; its lookups give null");
   }
   for (const auto& c : m.clips)
     for (const auto& p : c.placements)
@@ -134,7 +135,7 @@ std::vector<std::string> checkLibrary(const std::string& bytes, const std::strin
         if (p.kind == PlacementDef::Kind::Bitmap) o.content->bitmap(p.ref, c.className);
     std::set<std::string> decoded;
     for (const auto& s : m.sounds)
-      if (decoded.insert(s.file).second) o.content->sound(s.file, s.className);
+      if (auto [at, fresh] = decoded.insert(std::string(s.file)); fresh) o.content->sound(*at, std::string(s.className));
     // Every clip must build; a file's copy of a player class is kept without effect.
     for (const auto& c : m.clips) {
       if (SymbolSpace::isPlayerName(c.className)) continue;

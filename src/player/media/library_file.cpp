@@ -1,14 +1,17 @@
 #include "player/media/library_file.h"
 
+#include <algorithm>
+#include <array>
+
 #include "platform/trace.h"
 #include "player/media/file_symbols.h"
+#include "utils/short_text.h"
 
 namespace vintrel::media {
 
 using platform::Trace;
 
 namespace {
-
 OpenedLibrary openChecked(std::string bytes, const std::string& path, const SymbolSpacePtr& space,
                           LibraryReading reading) {
   OpenedLibrary out;
@@ -49,11 +52,18 @@ OpenedLibrary openChecked(std::string bytes, const std::string& path, const Symb
   for (const auto& clip : manifest->clips)  // (a pending body has no placements yet)
     for (const auto& pl : clip.placements)
       if (pl.kind == PlacementDef::Kind::Bitmap && !archive->contains(pl.ref)) content->reportMissing(pl.ref, clip.className);
-  for (const auto& s : manifest->sounds)
-    if (!archive->contains(s.file)) content->reportMissing(s.file, s.className);
+  // The sounds of a voice file share a few entries: the first few found are not looked up again.
+  std::array<std::string_view, 8> found;
+  std::size_t foundCount = 0;
+  for (const auto& s : manifest->sounds) {
+    if (std::any_of(found.begin(), found.begin() + foundCount, [&](std::string_view f) { return utils::sameText(f, s.file); }))
+      continue;
+    if (!archive->contains(s.file)) content->reportMissing(std::string(s.file), std::string(s.className));
+    else if (foundCount < found.size()) found[foundCount++] = s.file;
+  }
   for (const auto& r : manifest->registrations)
     if (r.kind == RegistrationDef::Kind::Xml && !archive->contains(r.file))
-      content->reportMissing(r.file, "XML \"" + r.id + "\"");
+      content->reportMissing(std::string(r.file), "XML \"" + std::string(r.id) + "\"");
 
   // The file's classes join the shared name space; a name already taken keeps its first class.
   std::weak_ptr<const SymbolSpace> weakSpace = space;
@@ -95,14 +105,14 @@ OpenedLibrary openChecked(std::string bytes, const std::string& path, const Symb
     entry.kind = r.kind;
     entry.id = r.id;
     if (r.kind == RegistrationDef::Kind::Xml) {
-      entry.doc = content->xml(r.file, "XML \"" + r.id + "\"");
+      entry.doc = content->xml(std::string(r.file), "XML \"" + std::string(r.id) + "\"");
     } else {
-      if (nextSound < soundClasses.size() && manifest->sounds[nextSound].className == r.className)
+      if (nextSound < soundClasses.size() && utils::sameText(manifest->sounds[nextSound].className, r.className))
         entry.cls = std::move(soundClasses[nextSound++]);
       else
         entry.cls = space->find(r.className);
       if (!entry.cls) {
-        Trace::warning("[Library] " + path + ": the registration list names " + r.className +
+        Trace::warning("[Library] " + path + ": the registration list names " + std::string(r.className) +
                        ", which no library defines.");
         continue;
       }

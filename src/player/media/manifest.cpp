@@ -64,6 +64,21 @@ bool isUsableSymbolName(std::string_view name) {
   return true;
 }
 
+std::string_view ManifestText::keep(std::string_view s) {
+  if (s.empty()) return {};
+  if (s.size() > _left) {
+    const std::size_t size = std::max<std::size_t>(s.size(), 4096);
+    _blocks.push_back(std::make_unique<char[]>(size));
+    _free = _blocks.back().get();
+    _left = size;
+  }
+  char* at = _free;
+  std::memcpy(at, s.data(), s.size());
+  _free += s.size();
+  _left -= s.size();
+  return {at, s.size()};
+}
+
 const ClipDef* Manifest::findClip(std::string_view className) const {
   for (const auto& c : clips)
     if (c.className == className) return &c;
@@ -78,9 +93,9 @@ const SoundDef* Manifest::findSound(std::string_view className) const {
 
 std::vector<std::string> Manifest::referencedFiles() const {
   std::vector<std::string> out;
-  std::set<std::string> seen;
-  auto add = [&](const std::string& f) {
-    if (!f.empty() && seen.insert(f).second) out.push_back(f);
+  std::set<std::string, std::less<>> seen;
+  auto add = [&](std::string_view f) {
+    if (!f.empty() && seen.insert(std::string(f)).second) out.emplace_back(f);
   };
   for (const auto& c : clips)
     for (const auto& p : c.placements)
@@ -88,6 +103,23 @@ std::vector<std::string> Manifest::referencedFiles() const {
   for (const auto& s : sounds) add(s.file);
   for (const auto& r : registrations)
     if (r.kind == RegistrationDef::Kind::Xml) add(r.file);
+  return out;
+}
+
+std::string Manifest::dump() const {
+  std::string out = "format " + std::to_string(format) + " root " + rootKindName(root) + " [" + rootKindText + "] class [" +
+                    rootClass + "] trace " + traceWordingName(wording) + (validationMode ? " validate" : "") +
+                    (source ? " pending" : "") + "\n";
+  static constexpr const char* kKinds[] = {"clip", "sound", "xml"};
+  for (const auto& r : registrations)
+    out += std::string("register ") + kKinds[static_cast<int>(r.kind)] + " [" + std::string(r.className) + "] id [" +
+           std::string(r.id) + "] file [" + std::string(r.file) + "] line " + std::to_string(r.line) + "\n";
+  for (const auto& c : clips)
+    out += "clip [" + c.className + "] frames " + std::to_string(c.frames) + " behaviour [" + c.behaviour + "]" +
+           (c.bodyPending ? " pending" : "") + " line " + std::to_string(c.line) + "\n";
+  for (const auto& s : sounds)
+    out += "sound [" + std::string(s.className) + "] file [" + std::string(s.file) + "] line " + std::to_string(s.line) + "\n";
+  for (const auto& p : problems) out += std::string(p.serious ? "problem " : "note ") + p.describe() + "\n";
   return out;
 }
 
@@ -499,8 +531,8 @@ class Parser {
         static constexpr std::array<std::string_view, 2> kKnown = {"class", "id"};
         const auto [cls, id] = attributes(e, kKnown);
         r.kind = name == "clip" ? RegistrationDef::Kind::Clip : RegistrationDef::Kind::Sound;
-        if (cls) r.className = cls.value();
-        if (id) r.id = id.value();
+        if (cls) r.className = _m.text.keep(cls.value());
+        if (id) r.id = _m.text.keep(id.value());
         if (!isUsableSymbolName(r.className)) {
           problem(e, "a registration without a usable class name");
           continue;
@@ -508,8 +540,8 @@ class Parser {
       } else if (name == "xml") {
         checkAttributes(e, {"id", "file"});
         r.kind = RegistrationDef::Kind::Xml;
-        r.id = attr(e, "id").value();
-        r.file = attr(e, "file").value();
+        r.id = _m.text.keep(attr(e, "id").value());
+        r.file = _m.text.keep(attr(e, "file").value());
         if (r.file.empty()) {
           problem(e, "<xml> names no file");
           continue;
@@ -529,9 +561,9 @@ class Parser {
     if (!claimSymbol(n, cls)) return;
     SoundDef s;
     s.line = elementLine(n);
-    s.className = cls;
-    if (file) s.file = file.value();
-    if (s.file.empty()) problem(n, "sound " + s.className + " names no file");
+    s.className = _m.text.keep(cls);
+    if (file) s.file = _m.text.keep(file.value());
+    if (s.file.empty()) problem(n, "sound " + std::string(cls) + " names no file");
     _m.sounds.push_back(std::move(s));
   }
 
@@ -1124,9 +1156,12 @@ std::size_t Manifest::readClipBody(std::size_t index) const {
   return before;
 }
 
-std::shared_ptr<const Manifest> parseManifestDeferred(std::string text, std::string* fatal) {
-  auto m = std::make_shared<Manifest>();
+std::shared_ptr<const Manifest> parseManifestDeferred(std::string text, std::string* fatal, SoundManifests sounds) {
+  std::shared_ptr<Manifest> m;
   try {
+    if (sounds == SoundManifests::Quick)
+      if (auto quick = parseSoundManifest(text)) return quick;  // else the text is as it was
+    m = std::make_shared<Manifest>();
     m->source = std::make_shared<ManifestSource>();
     if (!readXml(std::move(text), m->source->xml, fatal, ManifestXml::Bodies::Later)) return nullptr;
     Parser p(*m, m->source->xml, m->source.get());

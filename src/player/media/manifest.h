@@ -58,12 +58,14 @@ struct ManifestProblem {
   std::string describe() const;  // "library.xml:12: text"
 };
 
+// The names in registrations and sound entries are views into text that their manifest keeps
+// (Manifest::text): a file registers hundreds of them.
 struct RegistrationDef {
   enum class Kind { Clip, Sound, Xml };
   Kind kind = Kind::Clip;
-  std::string className;  // Clip, Sound
-  std::string id;         // the key given, "" for the class name
-  std::string file;       // Xml: the entry holding the document
+  std::string_view className;  // Clip, Sound
+  std::string_view id;         // the key given, "" for the class name
+  std::string_view file;       // Xml: the entry holding the document
   int line = 0;
 };
 
@@ -120,12 +122,37 @@ struct ClipDef {
 };
 
 struct SoundDef {
-  std::string className;
-  std::string file;
+  std::string_view className;  // which the sound's symbol class keeps as its name
+  std::string_view file;
   int line = 0;
 };
 
 struct ManifestSource;
+
+// Text that the views of a manifest's definitions point into, kept as long as the manifest: the
+// manifest's own text where its values are read as they stand, else copies. Nothing in it moves.
+class ManifestText {
+ public:
+  ManifestText() = default;
+  ManifestText(const ManifestText&) = delete;
+  ManifestText& operator=(const ManifestText&) = delete;
+
+  // Takes the whole text; views into the string returned stay valid as long as the store.
+  const std::string& adopt(std::string text) {
+    _whole = std::move(text);
+    return _whole;
+  }
+  // Gives the whole text back (a reading that did not take it), leaving the store empty.
+  std::string release() { return std::move(_whole); }
+  // A lasting copy of `s`.
+  std::string_view keep(std::string_view s);
+
+ private:
+  std::string _whole;
+  std::vector<std::unique_ptr<char[]>> _blocks;
+  char* _free = nullptr;
+  std::size_t _left = 0;
+};
 
 struct Manifest {
   int format = kAlbFormatVersion;
@@ -138,6 +165,7 @@ struct Manifest {
   std::vector<ClipDef> clips;
   std::vector<SoundDef> sounds;
   std::vector<ManifestProblem> problems;
+  ManifestText text;
 
   // With clip bodies put off: the text and parsed document they are read from, until every body
   // has been read.
@@ -154,6 +182,10 @@ struct Manifest {
   // Every entry the manifest names (bitmaps, sounds, XML documents), each once, in order.
   std::vector<std::string> referencedFiles() const;
   bool hasSeriousProblems() const;
+
+  // What was read, a line for each definition and problem (clips with their own attributes
+  // only), for tests that hold two readings against each other.
+  std::string dump() const;
 };
 
 // Null for a fatal text, with the reason in *fatal.
@@ -162,7 +194,18 @@ std::shared_ptr<const Manifest> parseManifest(std::string_view text, std::string
 // body when a symbol first needs it (readClipBody): opening a library file stays a matter of
 // parsing its text, however much art its clips describe. The problems of a body are found when
 // it is read.
-std::shared_ptr<const Manifest> parseManifestDeferred(std::string text, std::string* fatal = nullptr);
+//
+// A manifest of sounds only is read straight from its text (parseSoundManifest) unless General
+// is asked for, which tests and the fuzz target use to hold the two ways against each other.
+enum class SoundManifests { Quick, General };
+std::shared_ptr<const Manifest> parseManifestDeferred(std::string text, std::string* fatal = nullptr,
+                                                      SoundManifests sounds = SoundManifests::Quick);
+// The manifest of a library that defines sounds only (and registers clips and sounds by class),
+// in the plain form the packer writes, read without building the general element tree: null for
+// any text it does not take, which is then for the general parser, and left as it was. A text it
+// takes it keeps (`text` is left empty), and the result is the one parseManifestDeferred's
+// general way gives.
+std::shared_ptr<const Manifest> parseSoundManifest(std::string& text);
 
 // A symbol or key name that an address can reach: not empty, no blanks, no colon.
 bool isUsableSymbolName(std::string_view name);

@@ -26,15 +26,15 @@ struct SymbolInstance {
 
 class SymbolClass {
  public:
-  explicit SymbolClass(std::string name) : _own(std::move(name)), _name(&_own) {}
+  explicit SymbolClass(std::string name) : _own(std::move(name)), _name(_own) {}
   virtual ~SymbolClass() = default;
   SymbolClass(const SymbolClass&) = delete;
   SymbolClass& operator=(const SymbolClass&) = delete;
 
   // The unqualified name ("FondoAltarIglesia").
-  const std::string& name() const { return *_name; }
+  std::string_view name() const { return _name; }
   // "[class FondoAltarIglesia]": what traces and validation errors print.
-  std::string textForm() const { return "[class " + *_name + "]"; }
+  std::string textForm() const { return "[class " + std::string(_name) + "]"; }
   virtual SymbolKind kind() const = 0;
   // A new instance; empty when none can be made.
   virtual SymbolInstance instantiate() const = 0;
@@ -45,13 +45,13 @@ class SymbolClass {
   // A class named by text that the definition it is made from holds, which the class keeps
   // alive (a library file's symbols, named in its manifest): no copy of the name.
   struct KeptName {
-    const std::string* text;
+    std::string_view text;
   };
   explicit SymbolClass(KeptName name) : _name(name.text) {}
 
  private:
   std::string _own;
-  const std::string* _name;
+  std::string_view _name;  // _own, or the text kept
 };
 
 using SymbolClassPtr = std::shared_ptr<const SymbolClass>;

@@ -44,7 +44,7 @@ bool SymbolSpace::isPlayerName(std::string_view name, std::size_t hash) {
 std::size_t SymbolSpace::_position(std::string_view name, std::size_t hash) const {
   const std::size_t mask = _slots.size() - 1;
   std::size_t i = hash & mask;
-  while (_slots[i].cls && (_slots[i].hash != hash || _slots[i].cls->name() != name)) i = (i + 1) & mask;
+  while (_slots[i].cls && (_slots[i].hash != hash || !utils::sameText(_slots[i].cls->name(), name))) i = (i + 1) & mask;
   return i;
 }
 
@@ -71,7 +71,7 @@ void SymbolSpace::_grow(std::size_t wanted) {
 
 SymbolClassPtr SymbolSpace::define(SymbolClassPtr cls) {
   if (!cls) return nullptr;
-  const std::string& name = cls->name();
+  const std::string_view name = cls->name();
   const std::size_t hash = hashOf(name);
   if (isPlayerName(name, hash)) return _playerClass(name);
   _grow(_count + 1);
@@ -105,7 +105,7 @@ std::shared_ptr<platform::MovieClip> SymbolSpace::newClip(const std::string& nam
 }
 
 void SymbolSpace::keepShadowed(const void* file, SymbolClassPtr cls) {
-  if (file && cls) _shadowed[{file, cls->name()}] = std::move(cls);
+  if (file && cls) _shadowed[{file, std::string(cls->name())}] = std::move(cls);
 }
 
 SymbolClassPtr SymbolSpace::findFor(const void* file, const std::string& name) const {

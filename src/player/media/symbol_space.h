@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "player/media/symbol.h"
+#include "utils/short_text.h"
 
 namespace vintrel::media {
 
@@ -54,7 +55,7 @@ class SymbolSpace : public std::enable_shared_from_this<SymbolSpace> {
     std::size_t hash = 0;
     SymbolClassPtr cls;  // null for a free slot
   };
-  static std::size_t hashOf(std::string_view name) { return std::hash<std::string_view>{}(name); }
+  static std::size_t hashOf(std::string_view name) { return utils::hashText(name); }
   SymbolClassPtr _playerClass(std::string_view name) const;
   // The position of the slot holding the name, else of the free slot where it would go; the
   // table must not be empty.
