@@ -89,8 +89,12 @@ std::shared_ptr<platform::BitmapData> placeholderStartImage() {
     // The glow is the same at equal distances left and right of the centre column, so each
     // distance is worked out once: first where the glow ends on this row, then the distances,
     // the glow and the colours, each in a short loop of its own (faster than one loop doing all).
-    int reach = 0;
-    while (reach < widest && static_cast<double>(reach) * reach + dy * dy < kGlowEnd * kGlowEnd) ++reach;
+    // Where the glow ends on this row: from the root, then settled by the test itself.
+    const double left = kGlowEnd * kGlowEnd - dy * dy;
+    int reach = left > 0 ? std::min(widest, static_cast<int>(std::sqrt(left))) : 0;
+    auto inside = [&](int k) { return static_cast<double>(k) * k + dy * dy < kGlowEnd * kGlowEnd; };
+    while (reach > 0 && !inside(reach - 1)) --reach;
+    while (reach < widest && inside(reach)) ++reach;
     for (int k = 0; k < reach; ++k) at[k] = static_cast<std::int32_t>(std::sqrt(static_cast<double>(k) * k + dy * dy) * 8);
     for (int k = 0; k < reach; ++k) glow[k] = glowAt[static_cast<std::size_t>(at[k])];
     // With the glow within 0..1 every channel lies between the sky's and the moon's, both within

@@ -261,7 +261,10 @@ SoundBuffer::Ptr SoundBuffer::decode(std::span<const std::uint8_t> bytes, std::s
     }
     sf_count_t got = sf_readf_float(file, chunk.data(), want);
     if (got <= 0) break;
-    for (std::int64_t i = 0; i < got * channels; ++i) samples.push_back(toInt16(chunk[static_cast<std::size_t>(i)]));
+    const std::size_t at = samples.size(), n = static_cast<std::size_t>(got * channels);
+    samples.resize(at + n);
+    std::int16_t* out = samples.data() + at;
+    for (std::size_t i = 0; i < n; ++i) out[i] = toInt16(chunk[i]);
     frames += got;
   }
   if (frames == 0) return failDecode(name, "no audio frames");
