@@ -1143,7 +1143,9 @@ void TextField::setHeight(double h) {
   if (v == boxH_) return;
   boxH_ = v;
   changed(Dirty::None);
-  // The lines stay; the last first line that can show moves with the height.
+  // The lines stay; the last first line that can show moves with the height. Scrolled to the top
+  // and the left, nothing can move (a field made with a height is laid out when first needed).
+  if (scrollV_ == 1 && scrollH_ == 0) return;
   ensureLayout();
   clampScroll();
 }
