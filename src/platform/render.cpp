@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <mutex>
 #include <new>
 #include <typeinfo>
 #include <unordered_map>
@@ -510,12 +511,96 @@ struct GroupCache {  // a layer of a filtered or cached-bitmap subtree
   ColorTransform tintCt;
   bool tintValid = false;
 };
-struct VectorCache {  // a vector drawing, rasterised
+// A vector drawing rasterised: one content through one transform (its linear part and where it
+// falls within a pixel), at one quality, in one colour. Never changed once made, so objects that
+// draw the same (the panel behind every screen of a menu) share it.
+struct VectorRaster {
   Surface surf;
-  std::uint64_t version = 0;
-  Matrix device;  // the translation within one pixel
+  std::vector<Graphics::Command> commands;
+  Matrix device;
   int quality = -1;
   ColorTransform ct;
+};
+using VectorRasterPtr = std::shared_ptr<const VectorRaster>;
+
+bool sameCommand(const Graphics::Command& a, const Graphics::Command& b) {
+  if (a.op != b.op || a.args != b.args || a.color != b.color || !(a.alpha == b.alpha) || !(a.matrix == b.matrix) ||
+      a.bitmap != b.bitmap || a.smooth != b.smooth || a.repeat != b.repeat || a.stops.size() != b.stops.size())
+    return false;
+  for (std::size_t i = 0; i < a.stops.size(); ++i)
+    if (a.stops[i].color != b.stops[i].color || !(a.stops[i].alpha == b.stops[i].alpha) ||
+        !(a.stops[i].ratio == b.stops[i].ratio))
+      return false;
+  return true;
+}
+
+// The rasters alive, by a hash of what they hold. Drawings with bitmap fills are not shared: their
+// pixels may change under the same commands.
+class RasterShare {
+ public:
+  static std::size_t key(const Graphics& g, const Matrix& device, int quality, const ColorTransform& ct, bool* shareable) {
+    std::size_t h = 1469598103934665603ull;
+    auto mix = [&h](double v) {
+      std::uint64_t bits = 0;
+      std::memcpy(&bits, &v, sizeof bits);
+      h = (h ^ bits) * 1099511628211ull;
+    };
+    *shareable = true;
+    for (const Graphics::Command& c : g.commands) {
+      if (c.bitmap) *shareable = false;
+      mix(static_cast<double>(c.op));
+      for (double a : c.args) mix(a);
+      mix(c.color);
+      mix(c.alpha);
+      for (const GradientStop& st : c.stops) {
+        mix(st.color);
+        mix(st.alpha);
+        mix(st.ratio);
+      }
+    }
+    for (double v : {device.a, device.b, device.c, device.d, device.tx, device.ty}) mix(v);
+    mix(quality);
+    for (double v : {ct.redMultiplier, ct.greenMultiplier, ct.blueMultiplier, ct.alphaMultiplier, ct.redOffset,
+                     ct.greenOffset, ct.blueOffset, ct.alphaOffset})
+      mix(v);
+    return h;
+  }
+
+  VectorRasterPtr find(std::size_t key, const Graphics& g, const Matrix& device, int quality, const ColorTransform& ct) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto [from, to] = rasters_.equal_range(key);
+    for (auto it = from; it != to; ++it) {
+      VectorRasterPtr r = it->second.lock();
+      if (!r || !(r->device == device) || r->quality != quality || !(r->ct == ct) ||
+          r->commands.size() != g.commands.size())
+        continue;
+      if (std::equal(r->commands.begin(), r->commands.end(), g.commands.begin(), sameCommand)) return r;
+    }
+    return nullptr;
+  }
+
+  void add(std::size_t key, const VectorRasterPtr& r) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    // Rasters let go leave their entries behind; they are swept now and then.
+    if (++adds_ % 256 == 0) std::erase_if(rasters_, [](const auto& e) { return e.second.expired(); });
+    rasters_.emplace(key, r);
+  }
+
+ private:
+  std::mutex mutex_;
+  std::unordered_multimap<std::size_t, std::weak_ptr<const VectorRaster>> rasters_;
+  std::size_t adds_ = 0;
+};
+
+// One table serves every renderer.
+RasterShare& rasterShare() {
+  static RasterShare* share = new RasterShare;
+  return *share;
+}
+
+struct VectorCache {  // a vector drawing, rasterised
+  VectorRasterPtr raster;
+  std::uint64_t version = 0;
 };
 struct ObjectCache {
   LeafCache leaf;
@@ -854,28 +939,45 @@ class Painter {
       return;
     }
     VectorCache& vc = cacheOf(obj).vector;
-    if (!vc.surf.ok() || vc.version != obj.contentVersion() || !(vc.device == phase) || vc.quality != quality_ ||
-        !(vc.ct == rest)) {
-      vc.surf = Surface(r);
-      if (!vc.surf.ok()) return;
-      cairo_t* c = cairo_create(vc.surf.get());
-      cairo_set_antialias(c, antialiasFor(quality_));
-      cairo_matrix_t cm = toCairo(phase);
-      cairo_set_matrix(c, &cm);
-      g.paint(c, rest, quality_);
-      cairo_destroy(c);
-      vc.surf.flush();
+    if (!vc.raster || vc.version != obj.contentVersion() || !(vc.raster->device == phase) ||
+        vc.raster->quality != quality_ || !(vc.raster->ct == rest)) {
+      bool shareable = false;
+      const std::size_t key = RasterShare::key(g, phase, quality_, rest, &shareable);
+      VectorRasterPtr shared = shareable ? rasterShare().find(key, g, phase, quality_, rest) : nullptr;
+      if (shared) {
+        vc.raster = std::move(shared);
+        ++stats_.cacheHits;
+      } else {
+        auto made = std::make_shared<VectorRaster>();
+        made->surf = Surface(r);
+        if (!made->surf.ok()) {
+          vc.raster.reset();
+          return;
+        }
+        cairo_t* c = cairo_create(made->surf.get());
+        cairo_set_antialias(c, antialiasFor(quality_));
+        cairo_matrix_t cm = toCairo(phase);
+        cairo_set_matrix(c, &cm);
+        g.paint(c, rest, quality_);
+        cairo_destroy(c);
+        made->surf.flush();
+        made->device = phase;
+        made->quality = quality_;
+        made->ct = rest;
+        if (shareable) {
+          made->commands = g.commands;
+          rasterShare().add(key, made);
+        }
+        vc.raster = std::move(made);
+        ++stats_.cacheBuilds;
+      }
       vc.version = obj.contentVersion();
-      vc.device = phase;
-      vc.quality = quality_;
-      vc.ct = rest;
-      ++stats_.cacheBuilds;
     } else {
       ++stats_.cacheHits;
     }
     cairo_save(cr);
     cairo_identity_matrix(cr);
-    cairo_set_source_surface(cr, vc.surf.get(), ix, iy);
+    cairo_set_source_surface(cr, vc.raster->surf.get(), ix, iy);
     if (alpha < 1) cairo_paint_with_alpha(cr, alpha);
     else cairo_paint(cr);
     cairo_restore(cr);

@@ -453,6 +453,42 @@ TEST(RenderCache, CachedBitmapIsReusedAndRefreshedOnChange) {
   EXPECT_TRUE(near(r.getPixel32(50, 50), 0xFFFF0000));
 }
 
+TEST(RenderCache, ObjectsDrawingTheSameShareOneRaster) {
+  Stage stage(120, 60);
+  auto drawn = [](std::uint32_t rgb) {
+    auto s = Shape::create();
+    s->graphics().beginFill(rgb, 0.8);
+    s->graphics().drawRoundRect(0, 0, 40, 30, 8, 8);
+    s->graphics().endFill();
+    return s;
+  };
+  auto a = drawn(0x3366CC), b = drawn(0x3366CC);
+  a->setPosition(5, 5);
+  b->setPosition(60, 20);  // the same place within a pixel
+  stage.addChild(a);
+  stage.addChild(b);
+  Renderer r;
+  r.render(stage);
+  EXPECT_EQ(r.stats().cacheBuilds, 1);
+  EXPECT_EQ(r.stats().cacheHits, 1);
+  EXPECT_EQ(r.getPixel32(25, 20), r.getPixel32(80, 35));
+  // One of them drawn anew, or off the other's place within a pixel, has a raster of its own.
+  b->graphics().clear();
+  b->graphics().beginFill(0xCC3322);
+  b->graphics().drawRoundRect(0, 0, 40, 30, 8, 8);
+  b->graphics().endFill();
+  r.render(stage);
+  EXPECT_TRUE(near(r.getPixel32(80, 35), 0xFFCC3322));
+  EXPECT_NE(r.getPixel32(25, 20), r.getPixel32(80, 35));
+  auto c = drawn(0x3366CC);
+  c->setPosition(60.5, 20);
+  stage.removeChild(b.get());
+  stage.addChild(c);
+  r.render(stage);
+  EXPECT_EQ(r.stats().cacheBuilds, 1);
+  EXPECT_EQ(r.getPixel32(25, 20), r.getPixel32(80, 35));
+}
+
 TEST(RenderCache, UnknownPaintersArePaintedOncePerContentVersion) {
   Stage stage(100, 100);
   auto p = std::make_shared<Painted>(10, 10, 0xFFFFFF);
