@@ -57,10 +57,13 @@ TEST(SoundManifest, TheQuickReadingGivesWhatTheGeneralParserGives) {
       {"<library\n format = '1'\troot='library' class='L' >\n<register>\n<sound class=\"A\" />\n</register >\n"
        "<sound file='a.ogg'  class='A'/>\n</library\n>\n",
        true},
-      // ids, clip registrations, two lists, the trace wordings and validation
-      {library("<register><sound class=\"A\" id=\"key one\"/><clip class=\"C\"/></register>"
-               "<register><clip id=\"\" class=\"D\"/></register><sound class=\"A\" file=\"a\"/>"),
+      // ids, two lists, the trace wordings and validation
+      {library("<register><sound class=\"A\" id=\"key one\"/><sound class=\"C\"/></register>"
+               "<register><sound id=\"\" class=\"D\"/></register><sound class=\"A\" file=\"a\"/>"),
        true},
+      // a clip registered (a clip library's list starts so)
+      {library("<register><clip class=\"C\"/></register>"), false},
+      {library("<register><sound class=\"A\"/><clip class=\"C\" /></register><sound class=\"A\" file=\"a\"/>"), false},
       {"<library format=\"1\" root=\"library\" class=\"L\" trace=\"silent\" validate=\"true\"/>", false},
       {"<library format=\"1\" root=\"library\" class=\"L\" trace=\"silent\" validate=\"true\"></library>", true},
       {"<library format=\"1\" root=\"library\" class=\"L\" trace=\"C\" validate=\"0\"></library>", true},

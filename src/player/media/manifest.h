@@ -200,7 +200,7 @@ std::shared_ptr<const Manifest> parseManifest(std::string_view text, std::string
 enum class SoundManifests { Quick, General };
 std::shared_ptr<const Manifest> parseManifestDeferred(std::string text, std::string* fatal = nullptr,
                                                       SoundManifests sounds = SoundManifests::Quick);
-// The manifest of a library that defines sounds only (and registers clips and sounds by class),
+// The manifest of a library that defines and registers sounds only (registered by class),
 // in the plain form the packer writes, read without building the general element tree: null for
 // any text it does not take, which is then for the general parser, and left as it was. A text it
 // takes it keeps (`text` is left empty), and the result is the one parseManifestDeferred's

@@ -161,9 +161,11 @@ class SoundManifestReader {
     }
     s = startTag(skipBlanks(s), end, _tag);
     if (!s || !sameText(_tag.name, "library") || _tag.empty || !readRoot()) return false;
-    // A registration and a definition take some hundred bytes of text together.
-    _m.registrations.reserve(text.size() / 96);
-    _m.sounds.reserve(text.size() / 96);
+    // A registration and a definition take some hundred bytes of text together (and a large
+    // text is more likely another kind of library, left after a few lines).
+    const std::size_t room = std::min<std::size_t>(text.size() / 96, 1024);
+    _m.registrations.reserve(room);
+    _m.sounds.reserve(room);
     while (true) {
       s = skipBlanks(s);
       if (const char* after = endTag(s, "library")) {
@@ -232,8 +234,8 @@ class SoundManifestReader {
     return true;
   }
 
-  // The entries of a <register> from `s` to its end tag, the position after it: clips and
-  // sounds by class, with or without an id. Null for anything else.
+  // The entries of a <register> from `s` to its end tag, the position after it: sounds by
+  // class, with or without an id. Null for anything else.
   const char* readRegister(const char* s, const char* end) {
     static constexpr std::array<std::string_view, 2> kKnown = {"class", "id"};
     while (true) {
@@ -250,14 +252,12 @@ class SoundManifestReader {
         continue;
       }
       if (!(s = startTag(s, end, _tag)) || !_tag.empty) return nullptr;
-      RegistrationDef::Kind kind;
-      if (sameText(_tag.name, "sound")) kind = RegistrationDef::Kind::Sound;
-      else if (sameText(_tag.name, "clip")) kind = RegistrationDef::Kind::Clip;
-      else return nullptr;
+      // A clip library's list starts with its clips: it is left at its first entry.
+      if (!sameText(_tag.name, "sound")) return nullptr;
       std::array<std::size_t, 2> at;
       if (!known(_tag, kKnown, at) || at[0] == Tag::kMaxAttributes || !_tag.usable[at[0]]) return nullptr;
       RegistrationDef& r = _m.registrations.emplace_back();
-      r.kind = kind;
+      r.kind = RegistrationDef::Kind::Sound;
       r.className = _tag.values[at[0]];
       if (at[1] != Tag::kMaxAttributes) r.id = _tag.values[at[1]];
     }
