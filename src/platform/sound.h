@@ -14,7 +14,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <atomic>
 #include <memory>
+#include <mutex>
 #include <span>
 #include <string>
 #include <string_view>
@@ -30,6 +32,11 @@ enum class SampleFormat { Int16, Float32 };
 enum class SoundFileFormat { Wav, Ogg, Flac };
 
 // Decoded PCM, interleaved. Immutable once made; shared through SoundBuffer::Ptr.
+//
+// A long decoded file keeps its decoder and decodes only its first chunk when made: the length
+// comes from the file's header, and the rest of the samples are decoded the first time any
+// sample is asked for (on whichever thread asks; the decode is guarded). A stream found damaged
+// there keeps its length and falls silent where the damage begins, with one warning trace line.
 class SoundBuffer {
  public:
   using Ptr = std::shared_ptr<const SoundBuffer>;
@@ -60,13 +67,22 @@ class SoundBuffer {
   double lengthMs() const { return sampleRate_ > 0 ? static_cast<double>(frames_) * 1000.0 / sampleRate_ : 0.0; }
   bool empty() const { return frames_ == 0; }
   // The samples in the buffer's own format; the other vector is empty.
-  const std::vector<std::int16_t>& int16Samples() const { return int16_; }
-  const std::vector<float>& floatSamples() const { return float_; }
+  const std::vector<std::int16_t>& int16Samples() const {
+    complete();
+    return int16_;
+  }
+  const std::vector<float>& floatSamples() const {
+    complete();
+    return float_;
+  }
   // One sample as a float in [-1, 1]; 0 outside the buffer.
   float sample(std::int64_t frame, int channel) const;
   // Unique per buffer for the life of the process (back ends key their upload caches on it).
   std::uint64_t id() const { return id_; }
-  std::size_t byteSize() const { return int16_.size() * sizeof(std::int16_t) + float_.size() * sizeof(float); }
+  // The samples held so far (a buffer still decoding on demand holds only its first chunk).
+  std::size_t byteSize() const;
+  // Every sample decoded (always true for buffers not decoded on demand).
+  bool fullyDecoded() const { return !pending_.load(std::memory_order_acquire); }
 
   // The longest decode kept (in samples, all channels together); longer streams are cut with a
   // trace line so that a small compressed file cannot expand without bound.
@@ -77,15 +93,28 @@ class SoundBuffer {
   };
   SoundBuffer(Token, SampleFormat format, int channels, int sampleRate, std::vector<std::int16_t> i16,
               std::vector<float> f32);
+  ~SoundBuffer();
+  SoundBuffer(const SoundBuffer&) = delete;
+  SoundBuffer& operator=(const SoundBuffer&) = delete;
 
  private:
+  struct Stream;
+  // Decodes the rest of a buffer made on demand; nothing for one already whole.
+  void complete() const {
+    if (pending_.load(std::memory_order_acquire)) decodeRest();
+  }
+  void decodeRest() const;
+
   SampleFormat format_;
   int channels_;
   int sampleRate_;
   std::int64_t frames_;
-  std::vector<std::int16_t> int16_;
+  mutable std::vector<std::int16_t> int16_;
   std::vector<float> float_;
   std::uint64_t id_;
+  mutable std::mutex decodeMutex_;
+  mutable std::unique_ptr<Stream> stream_;
+  mutable std::atomic<bool> pending_{false};
 };
 
 // Encodes a buffer as file bytes: WAV (16-bit PCM), Ogg Vorbis (quality 0..1) or FLAC (16-bit).

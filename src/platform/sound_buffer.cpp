@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <numbers>
+#include <utility>
 
 #include "platform/sound.h"
 #include "platform/trace.h"
@@ -136,6 +137,7 @@ SoundBuffer::SoundBuffer(Token, SampleFormat format, int channels, int sampleRat
 }
 
 float SoundBuffer::sample(std::int64_t frame, int channel) const {
+  complete();
   if (frame < 0 || frame >= frames_ || channel < 0 || channel >= channels_) return 0.0f;
   std::size_t i = static_cast<std::size_t>(frame) * static_cast<std::size_t>(channels_) + static_cast<std::size_t>(channel);
   if (format_ == SampleFormat::Int16) return static_cast<float>(int16_[i]) / 32768.0f;
@@ -222,18 +224,75 @@ bool knownFormat(int format) {
 
 }  // namespace
 
+// The decoder of a buffer decoded on demand: its own copy of the file's bytes and the open file.
+struct SoundBuffer::Stream {
+  std::vector<std::uint8_t> bytes;
+  MemoryReader reader{nullptr, 0};
+  SNDFILE* file = nullptr;
+  std::string name;
+  ~Stream() {
+    if (file) sf_close(file);
+  }
+};
+
+SoundBuffer::~SoundBuffer() = default;
+
+namespace {
+
+constexpr sf_count_t kDecodeChunk = 4096;
+
+// Reads up to `maxFrames` more frames from `file` onto `samples` (16 bits, interleaved), in
+// chunks. Read as normalised floats (every format decodes to [-1, 1] that way, where 16-bit reads
+// of float sources would be scaled by the file's peak) and kept as 16 bits. Returns the frames read.
+std::int64_t readFrames(SNDFILE* file, int channels, std::int64_t maxFrames, std::vector<std::int16_t>& samples) {
+  std::vector<float> chunk(static_cast<std::size_t>(kDecodeChunk * channels));
+  std::int64_t frames = 0;
+  while (frames < maxFrames) {
+    sf_count_t want = std::min<sf_count_t>(kDecodeChunk, maxFrames - frames);
+    sf_count_t got = sf_readf_float(file, chunk.data(), want);
+    if (got <= 0) break;
+    const std::size_t at = samples.size(), n = static_cast<std::size_t>(got * channels);
+    samples.resize(at + n);
+    std::int16_t* out = samples.data() + at;
+    for (std::size_t i = 0; i < n; ++i) out[i] = toInt16(chunk[i]);
+    frames += got;
+  }
+  return frames;
+}
+
+}  // namespace
+
+std::size_t SoundBuffer::byteSize() const {
+  std::lock_guard lock(decodeMutex_);
+  return int16_.size() * sizeof(std::int16_t) + float_.size() * sizeof(float);
+}
+
+void SoundBuffer::decodeRest() const {
+  std::lock_guard lock(decodeMutex_);
+  if (!stream_) return;
+  const std::int64_t have = static_cast<std::int64_t>(int16_.size()) / channels_;
+  int16_.reserve(static_cast<std::size_t>(frames_ * channels_));
+  const std::int64_t got = have + readFrames(stream_->file, channels_, frames_ - have, int16_);
+  if (got < frames_) {
+    // The header promised more than the stream holds: the rest is silence, the length stays.
+    Trace::warning("Sound ends early at frame " + std::to_string(got) + " of " + std::to_string(frames_) + " (" +
+                   describe(stream_->name) + "): the rest is silent");
+    int16_.resize(static_cast<std::size_t>(frames_ * channels_), 0);
+  }
+  stream_.reset();
+  pending_.store(false, std::memory_order_release);
+}
+
 SoundBuffer::Ptr SoundBuffer::decode(std::span<const std::uint8_t> bytes, std::string_view name) {
   if (bytes.empty()) return failDecode(name, "no data");
   if (!knownContainer(bytes)) return failDecode(name, "not Ogg Vorbis, WAV or FLAC");
-  MemoryReader reader{bytes.data(), static_cast<sf_count_t>(bytes.size())};
+  auto stream = std::make_unique<Stream>();
+  stream->bytes.assign(bytes.begin(), bytes.end());
+  stream->reader = MemoryReader{stream->bytes.data(), static_cast<sf_count_t>(stream->bytes.size())};
   SF_VIRTUAL_IO io{readerLength, readerSeek, readerRead, readerWrite, readerTell};
   SF_INFO info{};
-  SNDFILE* file = sf_open_virtual(&io, SFM_READ, &info, &reader);
-  if (!file) return failDecode(name, sf_strerror(nullptr));
-  struct Closer {
-    SNDFILE* f;
-    ~Closer() { sf_close(f); }
-  } closer{file};
+  stream->file = sf_open_virtual(&io, SFM_READ, &info, &stream->reader);
+  if (!stream->file) return failDecode(name, sf_strerror(nullptr));
   if (!knownFormat(info.format)) return failDecode(name, "not Ogg Vorbis, WAV or FLAC");
 
   if (info.channels < 1 || info.channels > kMaxChannels || info.samplerate < 1 || info.samplerate > kMaxSampleRate)
@@ -243,31 +302,29 @@ SoundBuffer::Ptr SoundBuffer::decode(std::span<const std::uint8_t> bytes, std::s
   const std::int64_t channels = info.channels;
   const std::int64_t maxFrames = kMaxDecodedSamples / channels;
   std::vector<std::int16_t> samples;
-  // Reserve from the header only within reason: the header may lie.
-  if (info.frames > 0) samples.reserve(static_cast<std::size_t>(std::min<std::int64_t>(info.frames, std::min<std::int64_t>(maxFrames, 1 << 22)) * channels));
-  constexpr sf_count_t kChunk = 4096;
-  // Read as normalised floats (every format decodes to [-1, 1] that way, where 16-bit reads of
-  // float sources would be scaled by the file's peak) and keep 16 bits.
-  std::vector<float> chunk(static_cast<std::size_t>(kChunk * channels));
-  std::int64_t frames = 0;
-  bool cut = false;
-  for (;;) {
-    sf_count_t want = kChunk;
-    if (frames + want > maxFrames) want = maxFrames - frames;
-    if (want <= 0) {
-      float probe[kMaxChannels];
-      cut = sf_readf_float(file, probe, 1) > 0;
-      break;
-    }
-    sf_count_t got = sf_readf_float(file, chunk.data(), want);
-    if (got <= 0) break;
-    const std::size_t at = samples.size(), n = static_cast<std::size_t>(got * channels);
-    samples.resize(at + n);
-    std::int16_t* out = samples.data() + at;
-    for (std::size_t i = 0; i < n; ++i) out[i] = toInt16(chunk[i]);
-    frames += got;
-  }
+  // The first chunk always: a stream without a single frame is no sound.
+  std::int64_t frames = readFrames(stream->file, info.channels, std::min<std::int64_t>(kDecodeChunk, maxFrames), samples);
   if (frames == 0) return failDecode(name, "no audio frames");
+
+  // A header that knows its length, within the decode limit and beyond the first chunk: the
+  // rest waits until a sample is asked for.
+  if (frames == kDecodeChunk && info.frames > frames && info.frames <= maxFrames && info.frames != SF_COUNT_MAX) {
+    stream->name = std::string(name);
+    auto buf = std::make_shared<SoundBuffer>(Token{}, SampleFormat::Int16, info.channels, info.samplerate,
+                                             std::move(samples), std::vector<float>{});
+    buf->frames_ = info.frames;
+    buf->stream_ = std::move(stream);
+    buf->pending_.store(true, std::memory_order_release);
+    return buf;
+  }
+
+  // Otherwise decoded in full now.
+  frames += readFrames(stream->file, info.channels, maxFrames - frames, samples);
+  bool cut = false;
+  if (frames >= maxFrames) {
+    float probe[kMaxChannels];
+    cut = sf_readf_float(stream->file, probe, 1) > 0;
+  }
   if (cut) Trace::warning("Sound cut to " + std::to_string(frames) + " frames (" + describe(name) + ")");
   samples.shrink_to_fit();
   return fromSamples(std::move(samples), info.channels, info.samplerate);

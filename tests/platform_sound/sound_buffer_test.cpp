@@ -6,6 +6,11 @@
 #include <iterator>
 #include <limits>
 
+#include <sndfile.h>
+
+#include <algorithm>
+
+#include "platform/clock.h"
 #include "platform/sound.h"
 #include "platform/trace.h"
 #include "sound_fixtures.h"
@@ -155,4 +160,123 @@ TEST(SoundBuffer, EveryBufferHasItsOwnId) {
   auto a = SoundBuffer::tone(440, 10);
   auto b = SoundBuffer::tone(440, 10);
   EXPECT_NE(a->id(), b->id());
+}
+
+namespace {
+
+// Three seconds of a stereo sweep: many decode chunks long, different on each channel.
+SoundBuffer::Ptr longSweep() {
+  constexpr int kRate = 22050, kFrames = 3 * kRate;
+  std::vector<std::int16_t> s(static_cast<std::size_t>(kFrames) * 2);
+  for (int i = 0; i < kFrames; ++i) {
+    const double t = static_cast<double>(i) / kRate;
+    s[2 * i] = static_cast<std::int16_t>(9000 * std::sin(2 * 3.14159265 * (200 + 300 * t) * t));
+    s[2 * i + 1] = static_cast<std::int16_t>(7000 * std::sin(2 * 3.14159265 * 660 * t));
+  }
+  return SoundBuffer::fromSamples(std::move(s), 2, kRate);
+}
+
+}  // namespace
+
+TEST(SoundBuffer, LongStreamsDecodeOnDemandToTheSamplesOfAFullDecode) {
+  auto sweep = longSweep();
+  // Lossless: the samples on demand are the source's, across every chunk boundary.
+  auto flac = SoundBuffer::decode(encodeSound(*sweep, SoundFileFormat::Flac), "sweep.flac");
+  EXPECT_EQ(flac->frames(), sweep->frames());
+  EXPECT_FALSE(flac->fullyDecoded());
+  EXPECT_LT(flac->byteSize(), sweep->byteSize() / 4);
+  EXPECT_EQ(flac->int16Samples(), sweep->int16Samples());
+  EXPECT_TRUE(flac->fullyDecoded());
+
+  // Lossy: the length from the header is the decoded length, and every sample is the decoder's.
+  auto bytes = encodeSound(*sweep, SoundFileFormat::Ogg);
+  auto ogg = SoundBuffer::decode(bytes, "sweep.ogg");
+  ASSERT_FALSE(ogg->fullyDecoded());
+  const double lengthBefore = ogg->lengthMs();
+  std::vector<float> whole;
+  {
+    struct View {
+      const std::vector<std::uint8_t>* b;
+      sf_count_t pos = 0;
+    } view{&bytes};
+    SF_VIRTUAL_IO io{
+        [](void* u) -> sf_count_t { return static_cast<sf_count_t>(static_cast<View*>(u)->b->size()); },
+        [](sf_count_t off, int whence, void* u) -> sf_count_t {
+          auto* v = static_cast<View*>(u);
+          const auto size = static_cast<sf_count_t>(v->b->size());
+          v->pos = std::clamp<sf_count_t>((whence == SEEK_CUR ? v->pos : whence == SEEK_END ? size : 0) + off, 0, size);
+          return v->pos;
+        },
+        [](void* out, sf_count_t n, void* u) -> sf_count_t {
+          auto* v = static_cast<View*>(u);
+          n = std::min<sf_count_t>(n, static_cast<sf_count_t>(v->b->size()) - v->pos);
+          std::memcpy(out, v->b->data() + v->pos, static_cast<std::size_t>(n));
+          v->pos += n;
+          return n;
+        },
+        [](const void*, sf_count_t, void*) -> sf_count_t { return 0; },
+        [](void* u) -> sf_count_t { return static_cast<View*>(u)->pos; }};
+    SF_INFO info{};
+    SNDFILE* f = sf_open_virtual(&io, SFM_READ, &info, &view);
+    ASSERT_NE(f, nullptr);
+    whole.resize(static_cast<std::size_t>(sweep->frames() + 1000) * 2);
+    whole.resize(static_cast<std::size_t>(sf_readf_float(f, whole.data(), sweep->frames() + 1000)) * 2);
+    sf_close(f);
+  }
+  // Asked across the first chunk boundary first, then everywhere.
+  EXPECT_NEAR(ogg->sample(4096, 1), whole[4096 * 2 + 1], 1.0 / 32768);
+  ASSERT_EQ(ogg->frames() * 2, static_cast<std::int64_t>(whole.size()));
+  EXPECT_EQ(ogg->lengthMs(), lengthBefore);
+  for (std::int64_t f = 0; f < ogg->frames(); ++f)
+    for (int c = 0; c < 2; ++c)
+      ASSERT_NEAR(ogg->sample(f, c), whole[static_cast<std::size_t>(f * 2 + c)], 0.6 / 32768) << f;
+
+  // Short sounds are decoded whole at once.
+  EXPECT_TRUE(SoundBuffer::decode(encodeSound(*SoundBuffer::tone(440, 50), SoundFileFormat::Ogg))->fullyDecoded());
+}
+
+TEST(SoundBuffer, OnDemandSoundLoopsAndEndsOnItsHeaderLength) {
+  ManualClock clock;
+  VirtualSoundBackend backend(clock);
+  auto ogg = SoundBuffer::decode(encodeSound(*longSweep(), SoundFileFormat::Ogg), "loop.ogg");
+  ASSERT_FALSE(ogg->fullyDecoded());
+  const double len = ogg->lengthMs();
+  auto ch = backend.play(ogg, 0, 1.0, 2);
+  int ends = 0;
+  auto sub = ch->onEnd([&] { ++ends; });
+  clock.advance(len * 1.5);
+  backend.poll();
+  EXPECT_NEAR(ch->position(), len * 0.5, 1.0);
+  EXPECT_EQ(ends, 0);
+  clock.advance(len * 0.5 + 1);
+  backend.poll();
+  EXPECT_EQ(ends, 1);
+  // Playing on the virtual back end needs no samples.
+  EXPECT_FALSE(ogg->fullyDecoded());
+  EXPECT_EQ(ogg->int16Samples().size(), static_cast<std::size_t>(ogg->frames() * 2));
+}
+
+TEST(SoundBuffer, DamageMidStreamEndsQuietlyInSilence) {
+  const auto bytes = encodeSound(*longSweep(), SoundFileFormat::Ogg);
+  struct Case {
+    const char* name;
+    std::size_t from, to;  // bytes overwritten (to the end: cut there)
+  };
+  const Case cases[] = {{"scrambled.ogg", bytes.size() * 2 / 3, bytes.size() * 2 / 3 + 200},
+                        {"cut.ogg", bytes.size() / 3, bytes.size()}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto damaged = bytes;
+    if (c.to == bytes.size()) damaged.resize(c.from);
+    else
+      for (std::size_t i = c.from; i < c.to; ++i) damaged[i] = static_cast<std::uint8_t>(i * 7);
+    TraceCapture capture;
+    auto buf = SoundBuffer::decode(damaged, c.name);
+    // No sound at all, or one that keeps its length and falls silent: never more than one line.
+    const auto frames = buf->frames();
+    const auto& s = buf->int16Samples();
+    EXPECT_EQ(buf->frames(), frames);
+    EXPECT_EQ(s.size(), static_cast<std::size_t>(frames * 2));
+    EXPECT_LE(capture.lines().size(), 1u);
+  }
 }
