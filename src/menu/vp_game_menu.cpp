@@ -1,10 +1,14 @@
 #include "menu/vp_game_menu.h"
 
+#include <algorithm>
+#include <iterator>
+
 #include "events/vintrel_event.h"
 #include "events/vintrel_menu_event.h"
 #include "external/ivintrel_player.h"
 #include "menu/menu_view.h"
 #include "menu/views/panel_view.h"
+#include "platform/placement_build.h"
 #include "platform/trace.h"
 #include "player/core/framework_slots.h"
 #include "player/core/shell_interfaces.h"
@@ -30,33 +34,82 @@ const char* nameOf(const std::string& key) {
   return nullptr;
 }
 
+// The placements frame 1 builds, first per depth, in depth order (as the timeline builds them).
+std::vector<const platform::FramePlacement*> framePlacements(const platform::Timeline& art) {
+  std::vector<const platform::FramePlacement*> built;
+  const platform::TimelineFrame* frame = art.frame(1);
+  if (!frame) return built;
+  for (const auto& p : frame->placements)
+    if (std::none_of(built.begin(), built.end(), [&](const auto* b) { return b->depth == p.depth; }))
+      built.push_back(&p);
+  std::stable_sort(built.begin(), built.end(), [](const auto* a, const auto* b) { return a->depth < b->depth; });
+  return built;
+}
+
+// Per screen of kScreens, the placement whose object getChildByName would find on frame 1 (the
+// lowest of that name); null when there is none.
+std::vector<const platform::FramePlacement*> screenPlacements(const platform::Timeline& art) {
+  const auto built = framePlacements(art);
+  std::vector<const platform::FramePlacement*> out;
+  for (const auto& s : kScreens) {
+    auto it = std::find_if(built.begin(), built.end(), [&](const auto* p) { return p->name == s.name; });
+    out.push_back(it == built.end() ? nullptr : *it);
+  }
+  return out;
+}
+
+// The file's timeline without the screens' placements (on any frame), which the root builds when
+// they are asked for. Labels, the other placements and the actions stay as they are.
+platform::TimelinePtr withoutScreens(const platform::TimelinePtr& art) {
+  if (!art) return art;
+  const auto screens = screenPlacements(*art);
+  auto isScreen = [&](const platform::FramePlacement& p) {
+    return std::any_of(screens.begin(), screens.end(), [&](const auto* s) {
+      return s && s->depth == p.depth && s->placementId == p.placementId;
+    });
+  };
+  if (std::all_of(screens.begin(), screens.end(), [](const auto* s) { return s == nullptr; })) return art;
+  auto out = std::make_shared<platform::Timeline>(art->totalFrames());
+  for (const auto& label : art->labels()) out->addLabel(label.name, label.frame);
+  for (int n = 1; n <= art->totalFrames(); ++n) {
+    const platform::TimelineFrame* frame = art->frame(n);
+    for (const auto& p : frame->placements)
+      if (!isScreen(p)) out->addPlacement(n, p);
+    for (const auto& action : frame->actions) out->addAction(n, action);
+  }
+  return out;
+}
+
 platform::XmlRef script(const std::string& command) {
   return platform::parseMarkupRoot("<script>" + command + "</script>");
 }
 
 }  // namespace
 
-VPGameMenu::VPGameMenu(platform::TimelinePtr timeline) : external::VPClip(std::move(timeline)) {
+VPGameMenu::VPGameMenu(platform::TimelinePtr timeline)
+    : external::VPClip(withoutScreens(timeline)), _art(std::move(timeline)) {
   stop();
   autoUnload = false;
   instance_ = this;
   _overlay = platform::Sprite::create();
   _overlay->setName("overlay");
 
-  auto find = [this](const char* name) { return std::dynamic_pointer_cast<PanelView>(getChildByName(name)); };
-  _legalView = find("uiLegalView");
-  _mainView = find("uiMainView");
-  _loadView = find("uiLoadView");
-  _saveView = find("uiSaveView");
-  _optionsView = find("uiOptionsView");
-  _helpView = find("uiHelpView");
-  _confirmView = find("uiConfirmView");
-  _statusView = find("uiStatusView");
-  _langView = find("uiLangView");
+  const auto placements = _art ? screenPlacements(*_art) : std::vector<const platform::FramePlacement*>();
+  for (std::size_t i = 0; i < std::size(kScreens); ++i)
+    _screens.push_back(Screen{kScreens[i].key, i < placements.size() ? placements[i] : nullptr, nullptr});
 
-  // Only the bottom-most placed child, the background clip, stays on the display list.
+  // Only the bottom-most placed child, the background clip, stays on the display list; a screen
+  // placed below it would be the bottom-most one once built.
   _bg = getChildByName("bg");
   if (_bg && getChildIndex(_bg.get()) != 0) _bg.reset();
+  if (_bg && _art) {
+    const auto built = framePlacements(*_art);
+    auto bg = std::find_if(built.begin(), built.end(), [](const auto* p) { return p->name == "bg"; });
+    if (bg != built.end() && std::any_of(placements.begin(), placements.end(), [&](const auto* s) {
+          return s && s->depth < (*bg)->depth;
+        }))
+      _bg.reset();
+  }
   const int keep = _bg ? 1 : 0;
   while (numChildren() > keep) {
     const int before = numChildren();
@@ -70,17 +123,20 @@ VPGameMenu::~VPGameMenu() {
   if (instance_ == this) instance_ = nullptr;
 }
 
-PanelView* VPGameMenu::screen(const std::string& key) const {
-  if (key == MenuView::LEGAL) return _legalView.get();
-  if (key == MenuView::MAIN) return _mainView.get();
-  if (key == MenuView::LOAD) return _loadView.get();
-  if (key == MenuView::SAVE) return _saveView.get();
-  if (key == MenuView::OPTIONS) return _optionsView.get();
-  if (key == MenuView::HELP) return _helpView.get();
-  if (key == MenuView::CONFIRM) return _confirmView.get();
-  if (key == MenuView::STATUS) return _statusView.get();
-  if (key == MenuView::LANG) return _langView.get();
+PanelView* VPGameMenu::screen(const std::string& key) {
+  for (Screen& s : _screens) {
+    if (key != s.key) continue;
+    if (!s.built) {
+      s.built = true;
+      if (s.placement) s.view = std::dynamic_pointer_cast<PanelView>(platform::buildPlacement(*this, *s.placement));
+    }
+    return s.view.get();
+  }
   return nullptr;
+}
+
+bool VPGameMenu::screenBuilt(const std::string& key) const {
+  return std::any_of(_screens.begin(), _screens.end(), [&](const Screen& s) { return s.built && key == s.key; });
 }
 
 void VPGameMenu::sendMusic(const char* address) {
@@ -99,7 +155,7 @@ void VPGameMenu::initialize() {
 
   auto player = vintrelPlayer();
   if (!player) {
-    if (_mainView) setView(MenuView::MAIN);
+    if (screen(MenuView::MAIN)) setView(MenuView::MAIN);
     return;
   }
   _format.setLanguage(player->language());
@@ -109,7 +165,7 @@ void VPGameMenu::initialize() {
   // The terms screen would come first while the terms are not accepted; they were just stored
   // as accepted, so the flow never shows it.
   if (!player->hasSelectedLanguage()) setView(MenuView::LANG);
-  else if (_mainView) setView(MenuView::MAIN);
+  else if (screen(MenuView::MAIN)) setView(MenuView::MAIN);
 }
 
 void VPGameMenu::close() {

@@ -1,8 +1,12 @@
 #pragma once
 // The menu file's root clip: the game menu itself. It holds the screens as placed children (found
-// by instance name and then taken off the display list), the background clip "bg" and a dimming
-// overlay, shows one screen at a time, starts and ends the menu music, and keeps the menu options
-// the host layer gives it.
+// by instance name), the background clip "bg" and a dimming overlay, shows one screen at a time,
+// starts and ends the menu music, and keeps the menu options the host layer gives it.
+//
+// A screen is built from its placement the first time it is asked for (mostly when it is first
+// shown), not with the root: a start shows one or two of the nine. Until then the root's timeline
+// leaves the screens' placements out; the other placed children except the background are taken
+// off the display list as they are built.
 //
 // Children from the bottom: the overlay, the background clip (when the file has one), the screen
 // shown. The screens and the menu actions reach the root through `instance`.
@@ -11,6 +15,7 @@
 // script events it sends from itself, which the controller runs at once as branch processes.
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "external/vp_clip.h"
 #include "menu/format/menu_format.h"
@@ -46,7 +51,11 @@ class VPGameMenu : public external::VPClip, public IVPGameMenu {
   const MenuFormat& menuFormat() const { return _format; }
   // The screen shown, null when none.
   PanelView* view() const { return _view.get(); }
-  PanelView* screen(const std::string& key) const;
+  // The screen of a MenuView key, built the first time it is asked for; null when the file has
+  // none for the key.
+  PanelView* screen(const std::string& key);
+  // Whether the screen of a key was built (asked for) yet.
+  bool screenBuilt(const std::string& key) const;
   const std::shared_ptr<platform::DisplayObject>& background() const { return _bg; }
   const std::shared_ptr<platform::Sprite>& overlay() const { return _overlay; }
 
@@ -78,8 +87,16 @@ class VPGameMenu : public external::VPClip, public IVPGameMenu {
 
   static inline VPGameMenu* instance_ = nullptr;
 
-  std::shared_ptr<PanelView> _mainView, _legalView, _loadView, _saveView, _optionsView, _helpView, _confirmView,
-      _statusView, _langView;
+  struct Screen {
+    const char* key;
+    const platform::FramePlacement* placement;  // in _art; null when the file has no such screen
+    std::shared_ptr<PanelView> view;
+    bool built = false;
+  };
+
+  // The menu file's own timeline, which holds the screens' placements.
+  platform::TimelinePtr _art;
+  std::vector<Screen> _screens;
   std::shared_ptr<platform::DisplayObject> _bg;
   std::shared_ptr<PanelView> _view;
   std::shared_ptr<platform::Sprite> _overlay;

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <exception>
 
+#include "platform/placement_build.h"
 #include "platform/stage.h"
 #include "platform/trace.h"
 
@@ -239,6 +240,28 @@ void MovieClip::addFrameScript(int frame, FrameAction fn) {
 
 // --- placements
 
+DisplayObjectPtr buildPlacement(const MovieClip& host, const FramePlacement& p) {
+  DisplayObjectPtr obj;
+  if (p.factory && g_buildDepth >= kMaxBuildDepth) {
+    Trace::error(clipLabel(host) + ": placements nested more than " + std::to_string(kMaxBuildDepth) +
+                 " deep (a symbol that holds itself?); \"" + p.name + "\" not built");
+  } else if (p.factory) {
+    ++g_buildDepth;
+    try {
+      obj = p.factory();
+    } catch (const std::exception& ex) {
+      Trace::error(clipLabel(host) + ": placing \"" + p.name + "\" failed: " + ex.what());
+    } catch (...) {
+      Trace::error(clipLabel(host) + ": placing \"" + p.name + "\" failed");
+    }
+    --g_buildDepth;
+  }
+  if (!obj) return nullptr;
+  if (!p.name.empty()) obj->setName(p.name);
+  applyPlacement(*obj, p);
+  return obj;
+}
+
 void MovieClip::syncPlacements() {
   if (!timeline_) return;
   if (syncing_) {
@@ -306,27 +329,11 @@ void MovieClip::syncOnce(int frame) {
       rec->applied = p;
       continue;
     }
-    DisplayObjectPtr obj;
-    if (p->factory && g_buildDepth >= kMaxBuildDepth) {
-      Trace::error(clipLabel(*this) + ": placements nested more than " + std::to_string(kMaxBuildDepth) +
-                   " deep (a symbol that holds itself?); \"" + p->name + "\" not built");
-    } else if (p->factory) {
-      ++g_buildDepth;
-      try {
-        obj = p->factory();
-      } catch (const std::exception& ex) {
-        Trace::error(clipLabel(*this) + ": placing \"" + p->name + "\" failed: " + ex.what());
-      } catch (...) {
-        Trace::error(clipLabel(*this) + ": placing \"" + p->name + "\" failed");
-      }
-      --g_buildDepth;
-    }
+    DisplayObjectPtr obj = buildPlacement(*this, *p);
     // Recorded even when nothing could be made, so it is not tried again on every frame.
     auto pos = std::find_if(placed_.begin(), placed_.end(), [&](const Placed& r) { return r.depth > p->depth; });
     pos = placed_.insert(pos, Placed{p->depth, p->placementId, obj, p});
     if (!obj) continue;
-    if (!p->name.empty()) obj->setName(p->name);
-    applyPlacement(*obj, *p);
     // Just above the nearest timeline child below, else just below the nearest one above.
     int index = -1;
     for (auto below = std::make_reverse_iterator(pos); below != placed_.rend(); ++below) {

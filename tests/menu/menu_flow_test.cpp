@@ -42,6 +42,41 @@ TEST_F(MenuFlow, TheRootKeepsOnlyItsOverlayAndBackground) {
   EXPECT_FALSE(root.screen(MenuView::LOAD)->hideBg);
 }
 
+// The screens are built when first asked for: opening builds the first one only, and a screen
+// built later is placed, labelled and working as one built with the root.
+TEST_F(MenuFlow, AScreenIsBuiltWhenItIsFirstShown) {
+  VPGameMenu& root = *run->root;
+  const char* keys[] = {MenuView::LEGAL, MenuView::MAIN,    MenuView::LOAD,   MenuView::SAVE, MenuView::OPTIONS,
+                        MenuView::HELP,  MenuView::CONFIRM, MenuView::STATUS, MenuView::LANG};
+  for (const char* key : keys) EXPECT_FALSE(root.screenBuilt(key)) << key;
+  run->open();
+  EXPECT_TRUE(root.screenBuilt(MenuView::LANG));
+  for (const char* key : keys)
+    if (std::string(key) != MenuView::LANG) {
+      EXPECT_FALSE(root.screenBuilt(key)) << key;
+    }
+
+  run->click(*run->button(MenuView::LANG, "uiENButton"));
+  ASSERT_TRUE(run->showing(MenuView::MAIN));
+  PanelView* main = root.view();
+  EXPECT_EQ(main->parent(), &root);
+  EXPECT_EQ(main->name(), "uiMainView");
+  EXPECT_TRUE(main->enabled());
+  EXPECT_EQ(run->button(MenuView::MAIN, "uiMainLoad")->label(), "Load Game");
+  EXPECT_FALSE(root.screenBuilt(MenuView::LOAD));
+
+  run->click(*run->button(MenuView::MAIN, "uiMainLoad"));
+  ASSERT_TRUE(run->showing(MenuView::LOAD));
+  EXPECT_FALSE(main->enabled());
+  EXPECT_EQ(main->parent(), nullptr);
+  // Asked for again, the same screen comes back.
+  PanelView* load = root.view();
+  EXPECT_EQ(root.screen(MenuView::LOAD), load);
+  run->click(*run->button(MenuView::LOAD, "uiLoadCancel"));
+  EXPECT_EQ(root.view(), main);
+  EXPECT_EQ(root.screen(MenuView::LOAD), load);
+}
+
 TEST_F(MenuFlow, FirstRunOpensOnLanguageAndAFlagLeadsToMainInThatLanguage) {
   EXPECT_TRUE(run->sound->channel1Log.empty());
   run->open();
