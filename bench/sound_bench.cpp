@@ -65,6 +65,8 @@ void BM_SoundDecodeBaseline(benchmark::State& state) {
   const auto& bytes = effectBytes();
   for (auto _ : state) {
     auto buffer = platform::SoundBuffer::decode(bytes, kEffect);
+    // Every sample, as a full decode makes them (long sounds otherwise decode on demand).
+    benchmark::DoNotOptimize(buffer->int16Samples().data());
     benchmark::DoNotOptimize(buffer.get());
   }
 }

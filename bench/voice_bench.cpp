@@ -146,6 +146,8 @@ void BM_VoiceDecodeBaseline(benchmark::State& state) {
     const std::string& bytes = entries[next];
     next = (next + 1) % entries.size();
     auto buffer = platform::SoundBuffer::decode(bytes.data(), bytes.size(), kFile);
+    // Every sample, as a full decode makes them (long sounds otherwise decode on demand).
+    benchmark::DoNotOptimize(buffer->int16Samples().data());
     benchmark::DoNotOptimize(buffer.get());
   }
 }
