@@ -286,9 +286,9 @@ void SoundBuffer::decodeRest() const {
 SoundBuffer::Ptr SoundBuffer::decode(std::span<const std::uint8_t> bytes, std::string_view name) {
   if (bytes.empty()) return failDecode(name, "no data");
   if (!knownContainer(bytes)) return failDecode(name, "not Ogg Vorbis, WAV or FLAC");
+  // Read from the caller's bytes; a buffer kept for decoding on demand takes its own copy below.
   auto stream = std::make_unique<Stream>();
-  stream->bytes.assign(bytes.begin(), bytes.end());
-  stream->reader = MemoryReader{stream->bytes.data(), static_cast<sf_count_t>(stream->bytes.size())};
+  stream->reader = MemoryReader{bytes.data(), static_cast<sf_count_t>(bytes.size())};
   SF_VIRTUAL_IO io{readerLength, readerSeek, readerRead, readerWrite, readerTell};
   SF_INFO info{};
   stream->file = sf_open_virtual(&io, SFM_READ, &info, &stream->reader);
@@ -310,6 +310,8 @@ SoundBuffer::Ptr SoundBuffer::decode(std::span<const std::uint8_t> bytes, std::s
   // rest waits until a sample is asked for.
   if (frames == kDecodeChunk && info.frames > frames && info.frames <= maxFrames && info.frames != SF_COUNT_MAX) {
     stream->name = std::string(name);
+    stream->bytes.assign(bytes.begin(), bytes.end());
+    stream->reader.data = stream->bytes.data();
     auto buf = std::make_shared<SoundBuffer>(Token{}, SampleFormat::Int16, info.channels, info.samplerate,
                                              std::move(samples), std::vector<float>{});
     buf->frames_ = info.frames;
@@ -318,7 +320,9 @@ SoundBuffer::Ptr SoundBuffer::decode(std::span<const std::uint8_t> bytes, std::s
     return buf;
   }
 
-  // Otherwise decoded in full now.
+  // Otherwise decoded in full now. Reserve from the header only within reason: the header may lie.
+  if (info.frames > frames)
+    samples.reserve(static_cast<std::size_t>(std::min<std::int64_t>(info.frames, std::min<std::int64_t>(maxFrames, 1 << 22)) * channels));
   frames += readFrames(stream->file, info.channels, maxFrames - frames, samples);
   bool cut = false;
   if (frames >= maxFrames) {
