@@ -74,9 +74,14 @@ std::shared_ptr<platform::BitmapData> placeholderStartImage() {
   const int centre = static_cast<int>(cx);
   // The glow reaches no further than kGlowEnd from the centre column, on both sides.
   const int widest = std::min(centre, kDesignWidth - 1 - centre) + 1;
-  std::vector<std::int32_t> at(static_cast<std::size_t>(widest));
-  std::vector<double> glow(static_cast<std::size_t>(widest));
-  std::vector<std::uint32_t> lit(static_cast<std::size_t>(widest));
+  // The per-distance loops below run in whole blocks of kBlock (so that the compiler turns them
+  // into vector code); the arrays have room for the last block's overrun.
+  constexpr int kBlock = 8;
+  const std::size_t room = static_cast<std::size_t>((widest + kBlock - 1) / kBlock * kBlock);
+  std::vector<double> dist(room);
+  std::vector<std::int32_t> at(room);
+  std::vector<double> glow(room);
+  std::vector<std::uint32_t> lit(room);
   for (int y = 0; y < kDesignHeight; ++y) {
     // A night-blue gradient with a soft pale moon.
     const double t = static_cast<double>(y) / (kDesignHeight - 1);
@@ -85,7 +90,6 @@ std::shared_ptr<platform::BitmapData> placeholderStartImage() {
     const double dy = y - cy;
     // Opaque colours are their own premultiplied form, so the row is written directly.
     std::uint32_t* row = img->pixels() + static_cast<std::size_t>(y) * kDesignWidth;
-    std::fill(row, row + kDesignWidth, plain);
     // The glow is the same at equal distances left and right of the centre column, so each
     // distance is worked out once: first where the glow ends on this row, then the distances,
     // the glow and the colours, each in a short loop of its own (faster than one loop doing all).
@@ -95,14 +99,38 @@ std::shared_ptr<platform::BitmapData> placeholderStartImage() {
     auto inside = [&](int k) { return static_cast<double>(k) * k + dy * dy < kGlowEnd * kGlowEnd; };
     while (reach > 0 && !inside(reach - 1)) --reach;
     while (reach < widest && inside(reach)) ++reach;
-    for (int k = 0; k < reach; ++k) at[k] = static_cast<std::int32_t>(std::sqrt(static_cast<double>(k) * k + dy * dy) * 8);
+    // The plain sky on either side of the glow.
+    if (reach == 0) {
+      std::fill(row, row + kDesignWidth, plain);
+      continue;
+    }
+    std::fill(row, row + (centre - reach + 1), plain);
+    std::fill(row + centre + reach, row + kDesignWidth, plain);
+    const int blocks = (reach + kBlock - 1) / kBlock;
+    const double dy2 = dy * dy;
+    for (int b = 0; b < blocks; ++b)
+      for (int j = 0; j < kBlock; ++j) {
+        const int k = b * kBlock + j;
+        dist[k] = std::sqrt(static_cast<double>(k) * k + dy2) * 8;
+      }
+    // Past the reach the distances are clamped to the table's end (their colours are not used).
+    constexpr double kLast = kGlowEnd * 8;
+    for (int b = 0; b < blocks; ++b)
+      for (int j = 0; j < kBlock; ++j) {
+        const int k = b * kBlock + j;
+        at[k] = static_cast<std::int32_t>(std::min(dist[k], kLast));
+      }
     for (int k = 0; k < reach; ++k) glow[k] = glowAt[static_cast<std::size_t>(at[k])];
     // With the glow within 0..1 every channel lies between the sky's and the moon's, both within
     // 0..255, so no channel needs a clamp.
     const double dr = 220 - r0, dg = 214 - g0, db = 190 - b0;
-    for (int k = 0; k < reach; ++k)
-      lit[k] = 0xFF000000u | (static_cast<std::uint32_t>(r0 + dr * glow[k]) << 16) |
-               (static_cast<std::uint32_t>(g0 + dg * glow[k]) << 8) | static_cast<std::uint32_t>(b0 + db * glow[k]);
+    for (int b = 0; b < blocks; ++b)
+      for (int j = 0; j < kBlock; ++j) {
+        const int k = b * kBlock + j;
+        // Through int32: the channels fit, and that conversion has a vector form.
+        const auto ch = [](double v) { return static_cast<std::uint32_t>(static_cast<std::int32_t>(v)); };
+        lit[k] = 0xFF000000u | (ch(r0 + dr * glow[k]) << 16) | (ch(g0 + dg * glow[k]) << 8) | ch(b0 + db * glow[k]);
+      }
     for (int k = 0; k < reach; ++k) {
       row[centre + k] = lit[k];
       row[centre - k] = lit[k];

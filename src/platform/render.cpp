@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <cwchar>
 #include <fstream>
 #include <mutex>
 #include <new>
@@ -614,6 +615,117 @@ ObjectCache& cacheOf(const DisplayObject& obj) {
   return *std::static_pointer_cast<ObjectCache>(obj.renderCache);
 }
 
+// ============================================================================ direct fills
+
+// Sets n pixels to c (the library's wide-character fill is vectorised; a plain loop is not at -O2).
+static_assert(sizeof(wchar_t) == sizeof(std::uint32_t));
+void fillPixels(std::uint32_t* p, std::size_t n, std::uint32_t c) {
+  if (n > 0) std::wmemset(reinterpret_cast<wchar_t*>(p), static_cast<wchar_t>(c), n);
+}
+
+// The pixels of the image surface cr draws into, as device pixels (its device offset applied).
+struct TargetPixels {
+  unsigned char* data = nullptr;
+  int stride = 0;
+  IRect rect;  // device pixels the surface holds
+  cairo_surface_t* surface = nullptr;
+  // Device pixel (x, y), inside rect.
+  std::uint32_t* at(int x, int y) const {
+    return reinterpret_cast<std::uint32_t*>(data + static_cast<size_t>(y - rect.y) * stride) + (x - rect.x);
+  }
+};
+
+bool targetPixels(cairo_t* cr, TargetPixels& t) {
+  cairo_surface_t* s = cairo_get_target(cr);
+  if (cairo_surface_get_type(s) != CAIRO_SURFACE_TYPE_IMAGE || cairo_image_surface_get_format(s) != CAIRO_FORMAT_ARGB32)
+    return false;
+  double dx = 0, dy = 0;
+  cairo_surface_get_device_offset(s, &dx, &dy);
+  if (dx != std::floor(dx) || dy != std::floor(dy)) return false;
+  t.surface = s;
+  t.data = cairo_image_surface_get_data(s);
+  t.stride = cairo_image_surface_get_stride(s);
+  t.rect = {static_cast<int>(-dx), static_cast<int>(-dy), cairo_image_surface_get_width(s), cairo_image_surface_get_height(s)};
+  return t.data != nullptr;
+}
+
+// The current clip as one box of whole device pixels; false when it is none (several boxes, a
+// shape, fractions of pixels).
+bool clipBox(cairo_t* cr, IRect& box) {
+  cairo_save(cr);
+  cairo_identity_matrix(cr);
+  cairo_rectangle_list_t* list = cairo_copy_clip_rectangle_list(cr);
+  cairo_restore(cr);
+  bool ok = list->status == CAIRO_STATUS_SUCCESS && list->num_rectangles <= 1;
+  if (ok && list->num_rectangles == 0) box = {};
+  if (ok && list->num_rectangles == 1) {
+    const cairo_rectangle_t& r = list->rectangles[0];
+    ok = r.x == std::floor(r.x) && r.y == std::floor(r.y) && r.width == std::floor(r.width) &&
+         r.height == std::floor(r.height) && std::abs(r.x) < kLimit && std::abs(r.y) < kLimit && r.width < kLimit &&
+         r.height < kLimit;
+    if (ok) box = {static_cast<int>(r.x), static_cast<int>(r.y), static_cast<int>(r.width), static_cast<int>(r.height)};
+  }
+  cairo_rectangle_list_destroy(list);
+  return ok;
+}
+
+// An opaque linear gradient filling an upright rectangle on whole pixels, where the gradient
+// varies along one device axis only (a vertical or a horizontal backdrop): cairo hands pixman a
+// fixed-point transform whose other coefficient is zero, so every row (or column) of the fill is
+// one colour at pixel centres. Cairo draws one strip of it, through the same pattern, across the
+// middle of the whole rectangle into a surface of its own, and the strip is spread over the part
+// being drawn by plain fills and copies. Pixman fits its transform to the middle of what it
+// composites, so the pixels are those of filling the whole rectangle unclipped, whatever part of
+// it is drawn (cairo filling it clipped could differ by a unit). False when the drawing is not
+// such a fill; nothing is drawn then.
+bool fillGradientByLines(cairo_t* cr, const Graphics& g, const Rect& rc, const ColorTransform& ct, int quality) {
+  const Graphics::Command& fill = g.commands[0];
+  if (fill.op != Graphics::Op::BeginGradientFill || cairo_get_operator(cr) != CAIRO_OPERATOR_OVER) return false;
+  // The stops are opaque; so they stay.
+  if (!(ct.alphaMultiplier >= 1) || !(ct.alphaOffset >= 0)) return false;
+  const Matrix device = ctm(cr);
+  if (device.b != 0 || device.c != 0) return false;
+  auto whole = [](double v) { return std::isfinite(v) && v == std::floor(v) && std::abs(v) < kLimit; };
+  double x0 = device.a * rc.x + device.tx, x1 = device.a * rc.right() + device.tx;
+  double y0 = device.d * rc.y + device.ty, y1 = device.d * rc.bottom() + device.ty;
+  if (!whole(x0) || !whole(x1) || !whole(y0) || !whole(y1)) return false;
+  IRect box{static_cast<int>(std::min(x0, x1)), static_cast<int>(std::min(y0, y1)),
+            static_cast<int>(std::abs(x1 - x0)), static_cast<int>(std::abs(y1 - y0))};
+  // Device to gradient space: the gradient runs along its x from -819.2 to 819.2, so its colour
+  // depends on the gradient x alone. A coefficient below 2^-18 becomes 0 in 16.16 fixed point.
+  Matrix toGradient = fill.matrix.then(device).inverted();
+  if (!std::isfinite(toGradient.a) || !std::isfinite(toGradient.c)) return false;
+  constexpr double kZero = 1.0 / (1 << 18);
+  const bool rows = std::abs(toGradient.a) < kZero;     // one colour along each row
+  const bool columns = std::abs(toGradient.c) < kZero;  // one colour down each column
+  if ((!rows && !columns) || box.empty() || (rows ? box.h : box.w) > 32767) return false;
+  IRect clip;
+  TargetPixels t;
+  if (!clipBox(cr, clip) || !targetPixels(cr, t)) return false;
+  const IRect a = box.intersect(clip).intersect(t.rect);
+  if (a.empty()) return true;
+  // One line through the middle (of an odd count), or the two about it.
+  const int across = rows ? box.w : box.h, lines = across % 2 ? 1 : 2, first = (across - lines) / 2;
+  Surface strip(rows ? IRect{box.x + first, box.y, lines, box.h} : IRect{box.x, box.y + first, box.w, lines});
+  if (!strip.ok()) return false;
+  cairo_t* c = cairo_create(strip.get());
+  cairo_set_antialias(c, cairo_get_antialias(cr));
+  cairo_matrix_t cm = toCairo(device);
+  cairo_set_matrix(c, &cm);
+  g.paint(c, ct, quality);
+  cairo_destroy(c);
+  strip.flush();
+  cairo_surface_flush(t.surface);
+  if (rows) {
+    for (int y = a.y; y < a.y + a.h; ++y) fillPixels(t.at(a.x, y), static_cast<size_t>(a.w), strip.row(y - box.y)[0]);
+  } else {
+    const std::uint32_t* line = strip.row(0) + (a.x - box.x);
+    for (int y = a.y; y < a.y + a.h; ++y) std::memcpy(t.at(a.x, y), line, static_cast<size_t>(a.w) * 4);
+  }
+  cairo_surface_mark_dirty_rectangle(t.surface, a.x - t.rect.x, a.y - t.rect.y, a.w, a.h);
+  return true;
+}
+
 // ============================================================================ the painter
 
 enum class Kind { Bitmap, Vector, Other };
@@ -912,17 +1024,15 @@ class Painter {
   void drawVector(cairo_t* cr, const DisplayObject& obj, const Graphics& g, const ColorTransform& ct, const Matrix& device) {
     // Upright solid rectangles are filled as boxes, clipped or not: drawn directly, or not at all
     // when they are all transparent (faces that only take presses). So is an upright rectangle
-    // with an opaque gradient (a backdrop): a gradient's colour at a pixel does not depend on the
-    // clip, and a cache of it the size of the screen would cost a pass to make and one to blit.
+    // on whole pixels with an opaque gradient along one axis (a backdrop), by lines: a cache of it
+    // the size of the screen would cost a pass to make and one to blit.
     bool invisible = false;
     if (device.b == 0 && device.c == 0 && g.solidRectangles(&invisible)) {
       if (!(invisible && ct.alphaOffset <= 0) && !fullyTransparent(ct)) g.paint(cr, ct, quality_);
       return;
     }
-    if (device.b == 0 && device.c == 0 && g.opaqueRectangle(nullptr) && g.commands[0].op == Graphics::Op::BeginGradientFill) {
-      if (!fullyTransparent(ct)) g.paint(cr, ct, quality_);
-      return;
-    }
+    Rect rc;
+    if (device.b == 0 && device.c == 0 && g.opaqueRectangle(&rc) && fillGradientByLines(cr, g, rc, ct, quality_)) return;
     ColorTransform rest;
     double alpha = splitAlpha(ct, rest);
     const double ix = std::floor(device.tx), iy = std::floor(device.ty);

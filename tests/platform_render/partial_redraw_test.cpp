@@ -1,4 +1,5 @@
 // Partial redraw: a frame drawn only where things changed equals the frame drawn whole.
+#include <cairo.h>
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -322,8 +323,9 @@ TEST(PartialRedraw, BackgroundQualityAndSizeChangesDrawEverything) {
   EXPECT_LT(r.stats().pixels, 2000);
 }
 
-// A backdrop of one rectangle with an opaque gradient is drawn straight into the frame, without a
-// cached surface, at whole pixels or not; what is drawn again over it gives the whole frame.
+// A backdrop of one rectangle with an opaque gradient is drawn straight into the frame at whole
+// pixels, without a cached surface; off them it is rasterised once, as other drawings are. What is
+// drawn again over it gives the whole frame.
 TEST(PartialRedraw, AGradientBackdropIsDrawnDirectly) {
   for (double x : {10.0, 10.4}) {
     SCOPED_TRACE(x);
@@ -333,19 +335,86 @@ TEST(PartialRedraw, AGradientBackdropIsDrawnDirectly) {
                                            Graphics::gradientBox(kW, kH, 1.5707963267948966));
     backdrop->graphics().drawRect(0, 0, kW - 20, kH - 10);
     backdrop->graphics().endFill();
-    backdrop->setPosition(x, 5.5);
+    backdrop->setPosition(x, 5);
     stage.addChild(backdrop);
     auto dot = box(16, 16, 0xFF00FF, 0.7);
     stage.addChild(dot);
     Renderer r;
     r.render(stage);
-    EXPECT_EQ(r.stats().cacheBuilds, 1);  // the dot's drawing only
+    EXPECT_EQ(r.stats().cacheBuilds, x == 10 ? 1 : 2);  // the dot's drawing (and the backdrop's)
     EXPECT_EQ(r.getPixel32(kW / 2, kH / 2) >> 24, 0xFFu);
     EXPECT_NE(r.getPixel32(kW / 2, kH / 2), 0xFF000000u);
     for (double p : {30.0, 100.5, 200.25, 305.0}) {
       dot->setPosition(p, p / 2);
       EXPECT_TRUE(sameAsWhole(stage, r)) << p;
     }
+  }
+}
+
+// A gradient that varies along one axis of the frame is drawn as one strip spread by fills and
+// copies: its pixels are those of cairo filling the whole rectangle, in a frame or in a cached
+// layer, and again where only part of it is drawn.
+TEST(PartialRedraw, AGradientAlongOneAxisGivesCairosPixels) {
+  struct Case {
+    const char* what;
+    double rotation;
+    int width;
+    bool cached;
+  };
+  const Case cases[] = {
+      {"down, even width", 1.5707963267948966, 300, false},
+      {"down, odd width", 1.5707963267948966, 301, false},
+      {"across", 0, 280, false},
+      {"up", -1.5707963267948966, 300, false},
+      {"slanted (drawn by cairo)", 0.3, 300, false},
+      {"down, in a cached layer", 1.5707963267948966, 299, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Stage stage(kW, kH);
+    auto backdrop = Shape::create();
+    auto& g = backdrop->graphics();
+    g.beginGradientFill({{0xE0F010, 1, 0}, {0x2B211A, 1, 90}, {0x0E0B09, 1, 200}, {0x4080FF, 1, 255}},
+                        Graphics::gradientBox(c.width, 170, c.rotation, 3, 1));
+    g.drawRect(0, 0, c.width, 181);
+    g.endFill();
+    const double x = 7, y = 9;
+    if (c.cached) {
+      auto holder = Sprite::create();
+      holder->addChild(backdrop);
+      holder->setCacheAsBitmap(true);
+      holder->setPosition(x, y);
+      stage.addChild(holder);
+    } else {
+      backdrop->setPosition(x, y);
+      stage.addChild(backdrop);
+    }
+    auto dot = box(16, 16, 0xFF00FF, 0.7);
+    stage.addChild(dot);
+    dot->setVisible(false);
+    Renderer r;
+    r.render(stage);
+
+    // The same fill by cairo over the black background.
+    BitmapData want(kW, kH, 0xFF000000);
+    cairo_surface_t* surf = cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(want.pixels()),
+                                                                CAIRO_FORMAT_ARGB32, kW, kH, want.stride());
+    cairo_t* cr = cairo_create(surf);
+    cairo_translate(cr, x, y);
+    g.paint(cr);
+    cairo_destroy(cr);
+    cairo_surface_destroy(surf);
+    EXPECT_EQ(std::memcmp(r.frame().pixels(), want.pixels(), static_cast<std::size_t>(kW) * kH * 4), 0);
+
+    // Parts of it drawn again: across its edges, inside it, a line of one pixel.
+    dot->setVisible(true);
+    for (double p : {0.0, 40.0, 151.5, 296.0}) {
+      dot->setPosition(p, p / 2);
+      EXPECT_TRUE(sameAsWhole(stage, r)) << p;
+    }
+    dot->setScaleY(1.0 / 16);
+    dot->setPosition(100, 50);
+    EXPECT_TRUE(sameAsWhole(stage, r));
   }
 }
 
