@@ -603,9 +603,19 @@ struct VectorCache {  // a vector drawing, rasterised
   VectorRasterPtr raster;
   std::uint64_t version = 0;
 };
+// A gradient backdrop drawn by lines: its strip through the middle, for one content, device
+// matrix, quality and colour.
+struct LineCache {
+  Surface strip;
+  std::uint64_t version = 0;
+  Matrix device;
+  int quality = -1;
+  ColorTransform ct;
+};
 struct ObjectCache {
   LeafCache leaf;
   VectorCache vector;
+  LineCache lines;
   TintCache tint;
   GroupCache group;
 };
@@ -678,7 +688,8 @@ bool clipBox(cairo_t* cr, IRect& box) {
 // composites, so the pixels are those of filling the whole rectangle unclipped, whatever part of
 // it is drawn (cairo filling it clipped could differ by a unit). False when the drawing is not
 // such a fill; nothing is drawn then.
-bool fillGradientByLines(cairo_t* cr, const Graphics& g, const Rect& rc, const ColorTransform& ct, int quality) {
+bool fillGradientByLines(cairo_t* cr, const Graphics& g, std::uint64_t version, const Rect& rc, const ColorTransform& ct,
+                         int quality, LineCache& cache) {
   const Graphics::Command& fill = g.commands[0];
   if (fill.op != Graphics::Op::BeginGradientFill || cairo_get_operator(cr) != CAIRO_OPERATOR_OVER) return false;
   // The stops are opaque; so they stay.
@@ -704,17 +715,25 @@ bool fillGradientByLines(cairo_t* cr, const Graphics& g, const Rect& rc, const C
   if (!clipBox(cr, clip) || !targetPixels(cr, t)) return false;
   const IRect a = box.intersect(clip).intersect(t.rect);
   if (a.empty()) return true;
-  // One line through the middle (of an odd count), or the two about it.
-  const int across = rows ? box.w : box.h, lines = across % 2 ? 1 : 2, first = (across - lines) / 2;
-  Surface strip(rows ? IRect{box.x + first, box.y, lines, box.h} : IRect{box.x, box.y + first, box.w, lines});
-  if (!strip.ok()) return false;
-  cairo_t* c = cairo_create(strip.get());
-  cairo_set_antialias(c, cairo_get_antialias(cr));
-  cairo_matrix_t cm = toCairo(device);
-  cairo_set_matrix(c, &cm);
-  g.paint(c, ct, quality);
-  cairo_destroy(c);
-  strip.flush();
+  if (!cache.strip.ok() || cache.version != version || !(cache.device == device) || cache.quality != quality ||
+      !(cache.ct == ct)) {
+    // One line through the middle (of an odd count), or the two about it.
+    const int across = rows ? box.w : box.h, lines = across % 2 ? 1 : 2, first = (across - lines) / 2;
+    cache.strip = Surface(rows ? IRect{box.x + first, box.y, lines, box.h} : IRect{box.x, box.y + first, box.w, lines});
+    if (!cache.strip.ok()) return false;
+    cairo_t* c = cairo_create(cache.strip.get());
+    cairo_set_antialias(c, cairo_get_antialias(cr));
+    cairo_matrix_t cm = toCairo(device);
+    cairo_set_matrix(c, &cm);
+    g.paint(c, ct, quality);
+    cairo_destroy(c);
+    cache.strip.flush();
+    cache.version = version;
+    cache.device = device;
+    cache.quality = quality;
+    cache.ct = ct;
+  }
+  const Surface& strip = cache.strip;
   cairo_surface_flush(t.surface);
   if (rows) {
     for (int y = a.y; y < a.y + a.h; ++y) fillPixels(t.at(a.x, y), static_cast<size_t>(a.w), strip.row(y - box.y)[0]);
@@ -1032,7 +1051,9 @@ class Painter {
       return;
     }
     Rect rc;
-    if (device.b == 0 && device.c == 0 && g.opaqueRectangle(&rc) && fillGradientByLines(cr, g, rc, ct, quality_)) return;
+    if (device.b == 0 && device.c == 0 && g.opaqueRectangle(&rc) &&
+        fillGradientByLines(cr, g, obj.contentVersion(), rc, ct, quality_, cacheOf(obj).lines))
+      return;
     ColorTransform rest;
     double alpha = splitAlpha(ct, rest);
     const double ix = std::floor(device.tx), iy = std::floor(device.ty);

@@ -7,6 +7,7 @@
 #include <functional>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/render.h"
@@ -353,7 +354,7 @@ TEST(PartialRedraw, AGradientBackdropIsDrawnDirectly) {
 
 // A gradient that varies along one axis of the frame is drawn as one strip spread by fills and
 // copies: its pixels are those of cairo filling the whole rectangle, in a frame or in a cached
-// layer, and again where only part of it is drawn.
+// layer, and again where only part of it is drawn, after it is drawn anew or tinted.
 TEST(PartialRedraw, AGradientAlongOneAxisGivesCairosPixels) {
   struct Case {
     const char* what;
@@ -373,38 +374,38 @@ TEST(PartialRedraw, AGradientAlongOneAxisGivesCairosPixels) {
     SCOPED_TRACE(c.what);
     Stage stage(kW, kH);
     auto backdrop = Shape::create();
-    auto& g = backdrop->graphics();
-    g.beginGradientFill({{0xE0F010, 1, 0}, {0x2B211A, 1, 90}, {0x0E0B09, 1, 200}, {0x4080FF, 1, 255}},
-                        Graphics::gradientBox(c.width, 170, c.rotation, 3, 1));
-    g.drawRect(0, 0, c.width, 181);
-    g.endFill();
+    auto draw = [&](std::vector<GradientStop> stops) {
+      auto& g = backdrop->graphics();
+      g.clear();
+      g.beginGradientFill(std::move(stops), Graphics::gradientBox(c.width, 170, c.rotation, 3, 1));
+      g.drawRect(0, 0, c.width, 181);
+      g.endFill();
+    };
+    draw({{0xE0F010, 1, 0}, {0x2B211A, 1, 90}, {0x0E0B09, 1, 200}, {0x4080FF, 1, 255}});
     const double x = 7, y = 9;
-    if (c.cached) {
-      auto holder = Sprite::create();
-      holder->addChild(backdrop);
-      holder->setCacheAsBitmap(true);
-      holder->setPosition(x, y);
-      stage.addChild(holder);
-    } else {
-      backdrop->setPosition(x, y);
-      stage.addChild(backdrop);
-    }
+    auto holder = Sprite::create();
+    holder->addChild(backdrop);
+    holder->setCacheAsBitmap(c.cached);
+    holder->setPosition(x, y);
+    stage.addChild(holder);
     auto dot = box(16, 16, 0xFF00FF, 0.7);
     stage.addChild(dot);
     dot->setVisible(false);
     Renderer r;
-    r.render(stage);
-
-    // The same fill by cairo over the black background.
-    BitmapData want(kW, kH, 0xFF000000);
-    cairo_surface_t* surf = cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(want.pixels()),
-                                                                CAIRO_FORMAT_ARGB32, kW, kH, want.stride());
-    cairo_t* cr = cairo_create(surf);
-    cairo_translate(cr, x, y);
-    g.paint(cr);
-    cairo_destroy(cr);
-    cairo_surface_destroy(surf);
-    EXPECT_EQ(std::memcmp(r.frame().pixels(), want.pixels(), static_cast<std::size_t>(kW) * kH * 4), 0);
+    // The frame is the fill by cairo over the black background.
+    auto sameAsCairo = [&]() {
+      r.renderIfNeeded(stage);
+      BitmapData want(kW, kH, 0xFF000000);
+      cairo_surface_t* surf = cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(want.pixels()),
+                                                                  CAIRO_FORMAT_ARGB32, kW, kH, want.stride());
+      cairo_t* cr = cairo_create(surf);
+      cairo_translate(cr, x, y);
+      std::as_const(*backdrop).graphics().paint(cr, holder->colorTransform());
+      cairo_destroy(cr);
+      cairo_surface_destroy(surf);
+      return std::memcmp(r.frame().pixels(), want.pixels(), static_cast<std::size_t>(kW) * kH * 4) == 0;
+    };
+    EXPECT_TRUE(sameAsCairo());
 
     // Parts of it drawn again: across its edges, inside it, a line of one pixel.
     dot->setVisible(true);
@@ -415,6 +416,14 @@ TEST(PartialRedraw, AGradientAlongOneAxisGivesCairosPixels) {
     dot->setScaleY(1.0 / 16);
     dot->setPosition(100, 50);
     EXPECT_TRUE(sameAsWhole(stage, r));
+    // Drawn anew in other colours, and tinted: nothing of the old drawing stays.
+    dot->setVisible(false);
+    draw({{0x102030, 1, 0}, {0xF0E0D0, 1, 255}});
+    EXPECT_TRUE(sameAsCairo());
+    if (!c.cached) {
+      holder->setColorTransform(tint(0.5, 1, 1, 30));
+      EXPECT_TRUE(sameAsCairo());
+    }
   }
 }
 
