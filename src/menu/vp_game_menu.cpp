@@ -46,39 +46,51 @@ std::vector<const platform::FramePlacement*> framePlacements(const platform::Tim
   return built;
 }
 
-// Per screen of kScreens, the placement whose object getChildByName would find on frame 1 (the
-// lowest of that name); null when there is none.
-std::vector<const platform::FramePlacement*> screenPlacements(const platform::Timeline& art) {
-  const auto built = framePlacements(art);
-  std::vector<const platform::FramePlacement*> out;
-  for (const auto& s : kScreens) {
-    auto it = std::find_if(built.begin(), built.end(), [&](const auto* p) { return p->name == s.name; });
-    out.push_back(it == built.end() ? nullptr : *it);
-  }
-  return out;
-}
+}  // namespace
 
-// The file's timeline without the screens' placements (on any frame), which the root builds when
-// they are asked for. Labels, the other placements and the actions stay as they are.
-platform::TimelinePtr withoutScreens(const platform::TimelinePtr& art) {
-  if (!art) return art;
-  const auto screens = screenPlacements(*art);
-  auto isScreen = [&](const platform::FramePlacement& p) {
-    return std::any_of(screens.begin(), screens.end(), [&](const auto* s) {
-      return s && s->depth == p.depth && s->placementId == p.placementId;
-    });
-  };
-  if (std::all_of(screens.begin(), screens.end(), [](const auto* s) { return s == nullptr; })) return art;
-  auto out = std::make_shared<platform::Timeline>(art->totalFrames());
-  for (const auto& label : art->labels()) out->addLabel(label.name, label.frame);
-  for (int n = 1; n <= art->totalFrames(); ++n) {
-    const platform::TimelineFrame* frame = art->frame(n);
-    for (const auto& p : frame->placements)
-      if (!isScreen(p)) out->addPlacement(n, p);
-    for (const auto& action : frame->actions) out->addAction(n, action);
+// What the constructor takes from the menu file's timeline, worked out from frame 1's
+// placements once.
+struct VPGameMenu::Art {
+  // Per screen of kScreens, the placement whose object getChildByName would find on frame 1 (the
+  // lowest of that name); null when there is none.
+  std::vector<const platform::FramePlacement*> screens;
+  // A screen is placed below the background clip "bg" (which, once built, would then not be the
+  // bottom-most child).
+  bool screenBelowBg = false;
+  // The file's timeline without the screens' placements (on any frame), which the root builds
+  // when they are asked for. Labels, the other placements and the actions stay as they are.
+  platform::TimelinePtr root;
+
+  explicit Art(const platform::TimelinePtr& art) : root(art) {
+    if (!art) return;
+    const auto built = framePlacements(*art);
+    for (const auto& s : kScreens) {
+      auto it = std::find_if(built.begin(), built.end(), [&](const auto* p) { return p->name == s.name; });
+      screens.push_back(it == built.end() ? nullptr : *it);
+    }
+    auto bg = std::find_if(built.begin(), built.end(), [](const auto* p) { return p->name == "bg"; });
+    screenBelowBg = bg != built.end() && std::any_of(screens.begin(), screens.end(), [&](const auto* s) {
+                      return s && s->depth < (*bg)->depth;
+                    });
+    if (std::all_of(screens.begin(), screens.end(), [](const auto* s) { return s == nullptr; })) return;
+    auto isScreen = [&](const platform::FramePlacement& p) {
+      return std::any_of(screens.begin(), screens.end(), [&](const auto* s) {
+        return s && s->depth == p.depth && s->placementId == p.placementId;
+      });
+    };
+    auto out = std::make_shared<platform::Timeline>(art->totalFrames());
+    for (const auto& label : art->labels()) out->addLabel(label.name, label.frame);
+    for (int n = 1; n <= art->totalFrames(); ++n) {
+      const platform::TimelineFrame* frame = art->frame(n);
+      for (const auto& p : frame->placements)
+        if (!isScreen(p)) out->addPlacement(n, p);
+      for (const auto& action : frame->actions) out->addAction(n, action);
+    }
+    root = std::move(out);
   }
-  return out;
-}
+};
+
+namespace {
 
 platform::XmlRef script(const std::string& command) {
   return platform::parseMarkupRoot("<script>" + command + "</script>");
@@ -86,30 +98,23 @@ platform::XmlRef script(const std::string& command) {
 
 }  // namespace
 
-VPGameMenu::VPGameMenu(platform::TimelinePtr timeline)
-    : external::VPClip(withoutScreens(timeline)), _art(std::move(timeline)) {
+VPGameMenu::VPGameMenu(platform::TimelinePtr timeline) : VPGameMenu(Art(timeline), timeline) {}
+
+VPGameMenu::VPGameMenu(Art art, const platform::TimelinePtr& timeline)
+    : external::VPClip(std::move(art.root)), _art(timeline) {
   stop();
   autoUnload = false;
   instance_ = this;
   _overlay = platform::Sprite::create();
   _overlay->setName("overlay");
 
-  const auto placements = _art ? screenPlacements(*_art) : std::vector<const platform::FramePlacement*>();
   for (std::size_t i = 0; i < std::size(kScreens); ++i)
-    _screens.push_back(Screen{kScreens[i].key, i < placements.size() ? placements[i] : nullptr, nullptr});
+    _screens.push_back(Screen{kScreens[i].key, i < art.screens.size() ? art.screens[i] : nullptr, nullptr});
 
   // Only the bottom-most placed child, the background clip, stays on the display list; a screen
   // placed below it would be the bottom-most one once built.
   _bg = getChildByName("bg");
-  if (_bg && getChildIndex(_bg.get()) != 0) _bg.reset();
-  if (_bg && _art) {
-    const auto built = framePlacements(*_art);
-    auto bg = std::find_if(built.begin(), built.end(), [](const auto* p) { return p->name == "bg"; });
-    if (bg != built.end() && std::any_of(placements.begin(), placements.end(), [&](const auto* s) {
-          return s && s->depth < (*bg)->depth;
-        }))
-      _bg.reset();
-  }
+  if (_bg && (getChildIndex(_bg.get()) != 0 || art.screenBelowBg)) _bg.reset();
   const int keep = _bg ? 1 : 0;
   while (numChildren() > keep) {
     const int before = numChildren();

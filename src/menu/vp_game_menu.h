@@ -85,6 +85,9 @@ class VPGameMenu : public external::VPClip, public IVPGameMenu {
   void sendMusic(const char* address);
   void redraw();
 
+  struct Art;
+  VPGameMenu(Art art, const platform::TimelinePtr& timeline);
+
   static inline VPGameMenu* instance_ = nullptr;
 
   struct Screen {

@@ -114,6 +114,10 @@ bool Timeline::addAction(int frame, FrameAction action) {
   return true;
 }
 
+void Timeline::reservePlacements(int frame, std::size_t count) {
+  if (frame >= 1 && frame <= totalFrames()) frames_[frame - 1].placements.reserve(count);
+}
+
 const TimelineFrame* Timeline::frame(int n) const {
   if (n < 1 || n > totalFrames()) return nullptr;
   return &frames_[n - 1];
@@ -406,9 +410,13 @@ void MovieClip::takeTurn() {
 }
 
 void MovieClip::visit(DisplayObjectContainer& container, Stage& stage) {
-  std::vector<DisplayObjectPtr> kids = container.children();
+  // The containers among the children as they are now (only they take turns or hold clips); a
+  // turn may change the list.
+  std::vector<DisplayObjectPtr> kids;
+  for (const auto& k : container.children())
+    if (k->isContainer()) kids.push_back(k);
   for (auto& k : kids) {
-    if (k->parent() != &container || k->stage() != &stage || !k->isContainer()) continue;
+    if (k->parent() != &container || k->stage() != &stage) continue;
     if (auto* mc = dynamic_cast<MovieClip*>(k.get())) {
       if (mc->discarded_) continue;
       mc->takeTurn();

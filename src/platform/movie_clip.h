@@ -101,6 +101,8 @@ class Timeline {
   // The same placement on every frame from first to last (one instance across them).
   bool addPlacementSpan(int first, int last, const FramePlacement& placement);
   bool addAction(int frame, FrameAction action);
+  // Room for `count` placements on a frame, so that adding them moves none; nothing out of range.
+  void reservePlacements(int frame, std::size_t count);
 
   // Null when out of range.
   const TimelineFrame* frame(int n) const;

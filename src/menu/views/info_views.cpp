@@ -129,9 +129,10 @@ ActionMessageView::ActionMessageView(platform::TimelinePtr timeline, const char*
 // the text already keeps its layout: each save shows the same status message again.
 void ActionMessageView::_populate() {
   if (!vintrelPlayer() || !_action || !_message) return;
-  _message->setAutoSize(platform::TextFieldAutoSize::Center);
+  // The text first: a field not yet auto-sized lays it out once, when it starts to be.
   const std::string message = ((*_action).*_text)();
   if (_message->text() != message) _message->setText(message);
+  _message->setAutoSize(platform::TextFieldAutoSize::Center);
 }
 
 ConfirmView::ConfirmView(platform::TimelinePtr timeline)

@@ -206,6 +206,18 @@ const platform::TimelinePtr& ClipSymbol::timeline() const {
   auto tl = std::make_shared<OwningTimeline>(_def->frames);
   tl->data.reserve(_def->placements.size());
   for (const auto& l : _def->labels) tl->addLabel(l.name, l.frame);
+  // Each frame's list sized at once: a placement is copied to every frame it spans.
+  std::vector<long> perFrame(static_cast<std::size_t>(tl->totalFrames()) + 1);
+  for (const auto& p : _def->placements) {
+    if (p.first < 1 || p.last > tl->totalFrames() || p.first > p.last) continue;
+    ++perFrame[static_cast<std::size_t>(p.first - 1)];
+    --perFrame[static_cast<std::size_t>(p.last)];
+  }
+  long running = 0;
+  for (int f = 1; f <= tl->totalFrames(); ++f) {
+    running += perFrame[static_cast<std::size_t>(f - 1)];
+    if (running > 0) tl->reservePlacements(f, static_cast<std::size_t>(running));
+  }
   for (const auto& p : _def->placements) tl->addPlacementSpan(p.first, p.last, makePlacement(p, tl->data));
   for (const auto& a : _def->actions) tl->addAction(a.frame, makeAction(a, _def->className));
   if (_def->program) {
