@@ -806,6 +806,22 @@ class Painter {
   // Whether the last skipBeneathCover found a cover of its area.
   bool covered() const { return cover_ != nullptr; }
 
+  // A pass over `area` of the frame cr draws into. With `folding`, fills that cover the area with
+  // one colour (a black backdrop, a translucent overlay over it) are not painted one over the
+  // other: their colour is worked out on one pixel, and the area filled with it once, when
+  // something else is drawn or the pass ends.
+  void beginPass(cairo_t* cr, IRect area, bool folding) {
+    frameCr_ = cr;
+    passArea_ = area;
+    folding_ = folding && area.area() >= kFoldArea;
+    pending_ = false;
+  }
+  void endPass() {
+    flushPending();
+    folding_ = false;
+    frameCr_ = nullptr;
+  }
+
   // Draws obj (its transform applied here) with the colour transform inherited from above.
   void drawObject(cairo_t* cr, const DisplayObject& obj, const ColorTransform& inherited, bool asMask = false) {
     if ((!obj.visible() && !asMask) || obj.hasDegenerateScale()) return;
@@ -986,6 +1002,7 @@ class Painter {
 
   // Own content (not children) in the current space.
   void drawContent(cairo_t* cr, const DisplayObject& obj, Kind kind, const ColorTransform& ct, const Matrix& device) {
+    if (kind != Kind::Vector) flushPending();
     switch (kind) {
       case Kind::Bitmap: drawBitmap(cr, static_cast<const Bitmap&>(obj), ct); return;
       case Kind::Vector: {
@@ -1047,9 +1064,13 @@ class Painter {
     // the size of the screen would cost a pass to make and one to blit.
     bool invisible = false;
     if (device.b == 0 && device.c == 0 && g.solidRectangles(&invisible)) {
-      if (!(invisible && ct.alphaOffset <= 0) && !fullyTransparent(ct)) g.paint(cr, ct, quality_);
+      if (!(invisible && ct.alphaOffset <= 0) && !fullyTransparent(ct) && !fold(cr, g, ct, device)) {
+        flushPending();
+        g.paint(cr, ct, quality_);
+      }
       return;
     }
+    flushPending();
     Rect rc;
     if (device.b == 0 && device.c == 0 && g.opaqueRectangle(&rc) &&
         fillGradientByLines(cr, g, obj.contentVersion(), rc, ct, quality_, cacheOf(obj).lines))
@@ -1241,6 +1262,7 @@ class Painter {
   }
 
   void drawLayer(cairo_t* cr, const DisplayObject& obj, Kind kind, const ColorTransform& eff, const Matrix& device) {
+    flushPending();
     Margin fm = filtersMargin(obj.filters());
     bool keep = obj.cacheAsBitmap() || !obj.filters().empty();
     const Surface* layer = nullptr;
@@ -1395,9 +1417,65 @@ class Painter {
     cairo_restore(cr);
   }
 
+  // A fill of one rectangle in one colour that covers the whole area of the pass, drawn over one
+  // colour known for all of it (or opaque): folded into that colour. True when it was.
+  bool fold(cairo_t* cr, const Graphics& g, const ColorTransform& ct, const Matrix& device) {
+    if (!folding_ || nested_ > 0 || cr != frameCr_ || cairo_get_operator(cr) != CAIRO_OPERATOR_OVER) return false;
+    const auto& cs = g.commands;
+    if (cs.size() < 2 || cs.size() > 3 || cs[0].op != Graphics::Op::BeginFill || cs[1].op != Graphics::Op::Rect ||
+        cs[1].args.size() < 4 || (cs.size() == 3 && cs[2].op != Graphics::Op::EndFill))
+      return false;
+    const bool opaque = cs[0].alpha >= 1 && ct.alphaMultiplier >= 1 && ct.alphaOffset >= 0;
+    if (!pending_ && !opaque) return false;
+    const auto& a = cs[1].args;
+    Rect rc{std::min(a[0], a[0] + a[2]), std::min(a[1], a[1] + a[3]), std::abs(a[2]), std::abs(a[3])};
+    IRect clip;
+    if (!interiorHolds(device, rc, passArea_, false) || !clipBox(cr, clip) || clip.intersect(passArea_) != passArea_)
+      return false;
+    // The colour, as cairo composites it on a pixel of the area.
+    std::uint32_t px = pending_ ? pendingPixel_ : 0;
+    cairo_surface_t* one =
+        cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(&px), CAIRO_FORMAT_ARGB32, 1, 1, 4);
+    cairo_surface_set_device_offset(one, -passArea_.x, -passArea_.y);
+    cairo_t* c = cairo_create(one);
+    cairo_set_antialias(c, cairo_get_antialias(cr));
+    cairo_matrix_t cm = toCairo(device);
+    cairo_set_matrix(c, &cm);
+    g.paint(c, ct, quality_);
+    const bool ok = cairo_status(c) == CAIRO_STATUS_SUCCESS;
+    cairo_destroy(c);
+    cairo_surface_flush(one);
+    cairo_surface_destroy(one);
+    if (!ok) return false;
+    pendingPixel_ = px;
+    pending_ = true;
+    return true;
+  }
+
+  // Fills the pass's area with the colour folded so far.
+  void flushPending() {
+    if (!pending_) return;
+    pending_ = false;
+    TargetPixels t;
+    if (!targetPixels(frameCr_, t)) return;
+    const IRect a = passArea_.intersect(t.rect);
+    if (a.empty()) return;
+    cairo_surface_flush(t.surface);
+    for (int y = a.y; y < a.y + a.h; ++y) fillPixels(t.at(a.x, y), static_cast<size_t>(a.w), pendingPixel_);
+    cairo_surface_mark_dirty_rectangle(t.surface, a.x - t.rect.x, a.y - t.rect.y, a.w, a.h);
+  }
+
+  // Smaller areas are filled as they come: folding them saves next to nothing.
+  static constexpr long kFoldArea = 128 * 128;
+
   int quality_;
   RenderStats& stats_;
   long frameArea_;
+  cairo_t* frameCr_ = nullptr;  // the pass being drawn
+  IRect passArea_;
+  bool folding_ = false;
+  bool pending_ = false;             // the area is to be filled with pendingPixel_
+  std::uint32_t pendingPixel_ = 0;   // premultiplied
   int maskDepth_ = 0;
   const TrackMap* tracks_ = nullptr;
   IRect cull_;
@@ -1747,7 +1825,9 @@ void Renderer::draw(Stage& stage) {
       cairo_paint(cr);
     }
     cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+    painter.beginPass(cr, IRect{r.x, r.y, r.w, r.h}, !layered);
     painter.drawChildren(cr, stage, ColorTransform{});
+    painter.endPass();
     if (layered) {
       // Erased areas show the background.
       cairo_set_operator(cr, CAIRO_OPERATOR_DEST_OVER);

@@ -24,8 +24,10 @@
 // Vector drawings (the content of sprites, shapes and their subclasses) are drawn directly when
 // they are upright solid rectangles or upright rectangles on whole pixels filled with an opaque
 // gradient along one axis of the frame (spread from one strip, the pixels of the whole fill
-// whatever part is drawn), and otherwise rasterised once per content, transform within
-// a pixel and colour transform into a cached surface blitted at whole pixels. Other painters (text
+// whatever part is drawn); fills of one rectangle in one colour that cover a whole redrawn area,
+// one over the other, are composited on one pixel and the area filled once. Other drawings are
+// rasterised once per content, transform within a pixel and colour transform into a cached
+// surface blitted at whole pixels. Other painters (text
 // fields, custom painters) are drawn once into a cached surface per content version,
 // scale/rotation and colour transform, and then blitted at whole-pixel positions: such painters
 // must call invalidate() on every change of what they draw.

@@ -427,6 +427,91 @@ TEST(PartialRedraw, AGradientAlongOneAxisGivesCairosPixels) {
   }
 }
 
+// Fills of one colour over the whole frame, one over the other (a black backdrop and a translucent
+// overlay), are worked out on one pixel and filled once: the frame is the one drawing each in turn
+// gives, whole or in part, whatever lies between them or clips them.
+TEST(PartialRedraw, FillsCoveringTheFrameGiveThePixelsOfEachDrawnInTurn) {
+  auto fill = [](std::uint32_t rgb, double alpha, Rect rc) {
+    auto s = Sprite::create();
+    s->graphics().beginFill(rgb, alpha);
+    s->graphics().drawRect(rc.x, rc.y, rc.width, rc.height);
+    s->graphics().endFill();
+    return s;
+  };
+  const Rect frame{0, 0, kW, kH};
+  struct Case {
+    const char* what;
+    std::function<void(Stage&)> build;
+  };
+  const std::vector<Case> cases = {
+      {"black and a black overlay", [&](Stage& st) {
+         st.addChild(box(40, 30, 0xFF0000));
+         st.addChild(fill(0x000000, 1, frame));
+         st.addChild(fill(0x000000, 0.75, frame));
+       }},
+      {"colours through a tint, edges off whole pixels", [&](Stage& st) {
+         auto holder = Sprite::create();
+         holder->setColorTransform(tint(0.8, 0.5, 1.2, 12));
+         holder->addChild(fill(0x336699, 1, Rect{-0.5, -3.25, kW + 2.0, kH + 5.0}));
+         holder->addChild(fill(0xF0A020, 0.3, frame));
+         auto second = fill(0x20FF80, 0.55, Rect{-10, -10, kW + 20.0, kH + 20.0});
+         second->setAlpha(0.7);
+         holder->addChild(second);
+         st.addChild(holder);
+       }},
+      {"a drawing between them", [&](Stage& st) {
+         st.addChild(fill(0x102030, 1, frame));
+         auto b = box(50, 40, 0xFFFF00, 0.8);
+         b->setPosition(100, 60);
+         st.addChild(b);
+         st.addChild(fill(0x000000, 0.5, frame));
+       }},
+      {"an overlay over the background", [&](Stage& st) { st.addChild(fill(0xFFFFFF, 0.25, frame)); }},
+      {"an overlay cut by a scroll rectangle", [&](Stage& st) {
+         st.addChild(fill(0x406080, 1, frame));
+         auto clip = Sprite::create();
+         clip->setScrollRect(Rect{0, 0, kW - 30.0, kH});
+         clip->addChild(fill(0xFFFFFF, 0.5, frame));
+         st.addChild(clip);
+       }},
+      {"an overlay short of the frame", [&](Stage& st) {
+         st.addChild(fill(0x406080, 1, frame));
+         st.addChild(fill(0xFFFFFF, 0.5, Rect{0, 0, kW, kH - 1.0}));
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Stage stage(kW, kH);
+    c.build(stage);
+    auto dot = box(16, 16, 0xFF00FF, 0.7);
+    stage.addChild(dot);
+    Renderer r;
+    r.setBackgroundColor(0x203040);
+    // Each drawing painted in turn over the background, by the renderer's plain path.
+    auto eachInTurn = [&]() {
+      BitmapData want(kW, kH, 0xFF203040);
+      Renderer::drawObject(stage, want, Matrix{}, stage.quality());
+      for (int i = 0; i < kW * kH; ++i)
+        if (r.frame().pixels()[i] != want.pixels()[i]) {
+          ADD_FAILURE() << "at " << i % kW << "," << i / kW << ": " << std::hex << r.frame().pixels()[i] << " rendered, "
+                        << want.pixels()[i] << " drawn in turn";
+          return false;
+        }
+      return true;
+    };
+    r.render(stage);
+    EXPECT_TRUE(eachInTurn());
+    // Drawn again in part: a small area, and one large enough to be folded on its own.
+    dot->setPosition(30, 20);
+    r.renderIfNeeded(stage);
+    EXPECT_TRUE(eachInTurn());
+    dot->setScale(9);
+    dot->setPosition(120, 40);
+    r.renderIfNeeded(stage);
+    EXPECT_TRUE(eachInTurn());
+  }
+}
+
 // A bitmap its maker marked opaque hides what lies beneath it when drawn at its own size on whole
 // pixels; written to, or off whole pixels, it no longer does. Either way the frame is the whole one.
 TEST(PartialRedraw, AnOpaqueBitmapHidesWhatLiesBeneath) {
