@@ -4,6 +4,8 @@
 #include <charconv>
 #include <cmath>
 #include <exception>
+#include <typeinfo>
+#include <unordered_map>
 
 #include "platform/placement_build.h"
 #include "platform/stage.h"
@@ -51,6 +53,17 @@ void applyPlacement(DisplayObject& obj, const FramePlacement& p) {
   obj.setAlpha(p.alpha);
   obj.setBlendMode(p.blendMode);
   if (obj.filters() != p.filters) obj.setFilters(p.filters);
+}
+
+// The clip an object is, null when it is none. Whether a dynamic type is a clip is learnt once:
+// a dynamic_cast through the players' deep class trees costs more than the rest of a clip's turn,
+// and the clips phase asks it of every container on the stage on every tick.
+MovieClip* asClip(const DisplayObject& obj) {
+  thread_local std::unordered_map<const std::type_info*, bool> known;
+  const std::type_info* type = &typeid(obj);
+  auto it = known.find(type);
+  if (it == known.end()) it = known.emplace(type, dynamic_cast<const MovieClip*>(&obj) != nullptr).first;
+  return it->second ? const_cast<MovieClip*>(static_cast<const MovieClip*>(&obj)) : nullptr;
 }
 
 bool parseWholeNumber(std::string_view text, int& out) {
@@ -373,7 +386,7 @@ void MovieClip::discard() {
 bool MovieClip::canRunActions() const {
   if (!stage()) return false;
   for (const DisplayObject* o = this; o; o = o->parent()) {
-    if (auto* mc = dynamic_cast<const MovieClip*>(o); mc && mc->discarded_) return false;
+    if (auto* mc = asClip(*o); mc && mc->discarded_) return false;
   }
   return true;
 }
@@ -417,7 +430,7 @@ void MovieClip::visit(DisplayObjectContainer& container, Stage& stage) {
     if (k->isContainer()) kids.push_back(k);
   for (auto& k : kids) {
     if (k->parent() != &container || k->stage() != &stage) continue;
-    if (auto* mc = dynamic_cast<MovieClip*>(k.get())) {
+    if (auto* mc = asClip(*k)) {
       if (mc->discarded_) continue;
       mc->takeTurn();
       if (mc->discarded_ || k->parent() != &container || k->stage() != &stage) continue;

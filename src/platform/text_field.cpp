@@ -1121,8 +1121,11 @@ void TextField::setTextColor(std::uint32_t rgb) {
   default_.color = rgb & 0xFFFFFF;
   TextFormat f;
   f.color = rgb & 0xFFFFFF;
-  if (text_.empty()) changed(Dirty::All);
-  else setTextFormat(f);
+  if (!text_.empty()) setTextFormat(f);
+  // An empty line has no run to colour (only the caret, drawn in the default colour, and the
+  // bullet of an empty bulleted paragraph, laid out in it, show it): its layout stays.
+  else if (default_.bullet) changed(Dirty::All);
+  else invalidate();
 }
 
 // ---------------------------------------------------------------- box

@@ -451,6 +451,31 @@ TEST(TextFieldPixels, RedBoldTextStaysInsideItsBox) {
   EXPECT_EQ(outsideText, 0);
 }
 
+TEST(TextFieldPixels, EmptyFieldTakesANewColour) {
+  // The text given after the colour, and the bullet of an empty bulleted paragraph, show it.
+  for (bool bullet : {false, true}) {
+    SCOPED_TRACE(bullet ? "bullet" : "plain");
+    TextFormat format = verdana(20, 0x0000FF);
+    format.bullet = bullet;
+    auto f = makeField(format);
+    f->setSize(200, 40);
+    Canvas before(200, 40);
+    before.paint(*f, 0, 0);
+    f->setTextColor(0xFF0000);
+    if (!bullet) f->setText("HELLO");
+    Canvas c(200, 40);
+    c.paint(*f, 0, 0);
+    int red = 0, blue = 0;
+    for (int y = 0; y < c.height; ++y)
+      for (int x = 0; x < c.width; ++x) {
+        red += Canvas::isRed(c.at(x, y));
+        blue += Canvas::isBlue(c.at(x, y));
+      }
+    EXPECT_GT(red, 5);
+    EXPECT_EQ(blue, 0);
+  }
+}
+
 TEST(TextFieldPixels, AlignmentBackgroundAndBorder) {
   auto f = makeField(verdana(16, 0xFF0000));
   f->setHtmlText("<p align=\"center\">MMM</p>");

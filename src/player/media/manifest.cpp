@@ -179,6 +179,20 @@ class Node {
     AttributeIterator begin() const { return {xml, first}; }
     AttributeIterator end() const { return {xml, last}; }
   };
+  // The value of the first attribute of that name; false when the element has none. Names of
+  // another length are passed over without being looked at.
+  bool find(std::string_view name, std::string_view& value) const {
+    if (!*this) return false;
+    const ManifestXml::Element& el = element();
+    for (std::uint32_t i = el.firstAttribute, end = el.firstAttribute + el.attributes; i < end; ++i) {
+      const ManifestXml::Attribute& a = _xml->attribute(i);
+      if (a.name.size == name.size() && _xml->str(a.name) == name) {
+        value = _xml->str(a.value);
+        return true;
+      }
+    }
+    return false;
+  }
   // The attributes in the order written.
   Attributes attributes() const {
     if (!*this) return {nullptr, 0, 0};
@@ -286,9 +300,8 @@ class Parser {
 
   // An attribute of an element; the first of the name where it is written twice.
   static Attr attr(Node n, std::string_view name) {
-    for (const auto& a : n.attributes())
-      if (a.name == name) return Attr(a.value);
-    return {};
+    std::string_view value;
+    return n.find(name, value) ? Attr(value) : Attr();
   }
 
   // The values of the element's attributes named in `known` (null for an absent one) in one walk
