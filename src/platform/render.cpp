@@ -777,6 +777,10 @@ class Painter {
  public:
   Painter(int quality, RenderStats& stats, long frameArea) : quality_(quality), stats_(stats), frameArea_(frameArea) {}
 
+  // Small rasters made lately are kept alive here, so that a drawing made again by a new object
+  // (the pointer of the next screen) finds its raster.
+  void keepRecent(std::vector<VectorRasterPtr>* recent) { recent_ = recent; }
+
   // Objects drawn straight into the frame whose recorded area misses `area` are passed over.
   void cullTo(const TrackMap* tracks, IRect area) {
     tracks_ = tracks;
@@ -1121,6 +1125,12 @@ class Painter {
         if (shareable) {
           made->commands = g.commands;
           rasterShare().add(key, made);
+          constexpr long kSmall = 128 * 128;
+          constexpr std::size_t kKept = 16;
+          if (recent_ && r.area() <= kSmall) {
+            if (recent_->size() >= kKept) recent_->erase(recent_->begin());
+            recent_->push_back(made);
+          }
         }
         vc.raster = std::move(made);
         ++stats_.cacheBuilds;
@@ -1473,6 +1483,7 @@ class Painter {
   int quality_;
   RenderStats& stats_;
   long frameArea_;
+  std::vector<VectorRasterPtr>* recent_ = nullptr;
   cairo_t* frameCr_ = nullptr;  // the pass being drawn
   IRect passArea_;
   bool folding_ = false;
@@ -1566,6 +1577,7 @@ struct Renderer::Tracking {
   std::vector<std::weak_ptr<const EventDispatcher>> chainAlive;
   std::vector<IRect> hidden;
   bool chainTouched = false;
+  std::vector<VectorRasterPtr> recentRasters;  // see Painter::keepRecent
   enum class Side { Above, Beneath, OnPath };  // of the object being synced, against the cover
   Side side = Side::Above;
   int depth = -1;  // on the path: its index in chain
@@ -1883,6 +1895,7 @@ void Renderer::draw(Stage& stage) {
          bb = (background_ & 0xFF) / 255.0;
   bool layered = rootNeedsLayer(stage);
   Painter painter(quality, stats_, static_cast<long>(w) * h);
+  painter.keepRecent(&tracking_->recentRasters);
   // Each rectangle is drawn in a pass of its own, clipped to that one box: cairo treats a single
   // pixel-aligned box as the bounds of the drawing, so edges come out as in a whole frame (a clip
   // of several boxes rasterises shapes along another path, whose edges can differ by a unit).
