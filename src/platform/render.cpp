@@ -1845,7 +1845,13 @@ bool Renderer::renderIfNeeded(Stage& stage) {
   // What changed beneath a cover of the whole frame that stays as it was shows nowhere.
   Tracking& t = *tracking_;
   const std::vector<const DisplayObject*> before = t.chain;
-  noteFrameCover(stage);
+  // The cover is looked for while there is one, or when much of the frame changed (a curtain
+  // coming down changes all of it); a frame that does not look forgets it.
+  long changed = 0;
+  for (const auto* list : {&t.damage, &t.hidden})
+    for (const IRect& r : *list) changed += r.area();
+  if (!before.empty() || changed * 4 >= whole.area()) noteFrameCover(stage);
+  else t.setChain({}, nullptr);
   const bool hiddenStays = !before.empty() && !t.chainTouched && t.chain == before;
   if (!hiddenStays) t.damage.insert(t.damage.end(), t.hidden.begin(), t.hidden.end());
   t.hidden.clear();
