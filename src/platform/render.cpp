@@ -777,6 +777,10 @@ class Painter {
  public:
   Painter(int quality, RenderStats& stats, long frameArea) : quality_(quality), stats_(stats), frameArea_(frameArea) {}
 
+  // Small rasters made lately are kept alive here, so that a drawing made again by a new object
+  // (the pointer of the next screen) finds its raster.
+  void keepRecent(std::vector<VectorRasterPtr>* recent) { recent_ = recent; }
+
   // Objects drawn straight into the frame whose recorded area misses `area` are passed over.
   void cullTo(const TrackMap* tracks, IRect area) {
     tracks_ = tracks;
@@ -805,6 +809,8 @@ class Painter {
 
   // Whether the last skipBeneathCover found a cover of its area.
   bool covered() const { return cover_ != nullptr; }
+  const DisplayObject* cover() const { return cover_; }
+  const std::vector<const DisplayObject*>& coverPath() const { return coverPath_; }
 
   // A pass over `area` of the frame cr draws into. With `folding`, fills that cover the area with
   // one colour (a black backdrop, a translucent overlay over it) are not painted one over the
@@ -1119,6 +1125,12 @@ class Painter {
         if (shareable) {
           made->commands = g.commands;
           rasterShare().add(key, made);
+          constexpr long kSmall = 128 * 128;
+          constexpr std::size_t kKept = 16;
+          if (recent_ && r.area() <= kSmall) {
+            if (recent_->size() >= kKept) recent_->erase(recent_->begin());
+            recent_->push_back(made);
+          }
         }
         vc.raster = std::move(made);
         ++stats_.cacheBuilds;
@@ -1471,6 +1483,7 @@ class Painter {
   int quality_;
   RenderStats& stats_;
   long frameArea_;
+  std::vector<VectorRasterPtr>* recent_ = nullptr;
   cairo_t* frameCr_ = nullptr;  // the pass being drawn
   IRect passArea_;
   bool folding_ = false;
@@ -1556,8 +1569,35 @@ struct Renderer::Tracking {
   const Stage* stage = nullptr;
   std::vector<IRect> damage;
 
+  // The opaque cover of the whole frame when it was last drawn, after its ancestors (stage child
+  // first): while it and they stay as they were, what changes beneath it shows nowhere. The walk
+  // keeps the damage of what lies beneath it apart (`hidden`) and notes whether the cover or an
+  // ancestor changed.
+  std::vector<const DisplayObject*> chain;
+  std::vector<std::weak_ptr<const EventDispatcher>> chainAlive;
+  std::vector<IRect> hidden;
+  bool chainTouched = false;
+  std::vector<VectorRasterPtr> recentRasters;  // see Painter::keepRecent
+  enum class Side { Above, Beneath, OnPath };  // of the object being synced, against the cover
+  Side side = Side::Above;
+  int depth = -1;  // on the path: its index in chain
+
   void add(const IRect& r) {
+    if (r.empty()) return;
+    if (side == Side::Beneath) hidden.push_back(r);
+    else damage.push_back(r);
+  }
+  void addAbove(const IRect& r) {
     if (!r.empty()) damage.push_back(r);
+  }
+
+  void setChain(const std::vector<const DisplayObject*>& path, const DisplayObject* cover) {
+    chain.clear();
+    chainAlive.clear();
+    if (!cover) return;
+    chain = path;
+    chain.push_back(cover);
+    for (const DisplayObject* o : chain) chainAlive.push_back(o->weak_from_this());
   }
 
   // A record left by a destroyed object at the same address is dropped, its area damaged.
@@ -1565,7 +1605,7 @@ struct Renderer::Tracking {
     auto it = tracks.find(obj);
     if (it == tracks.end()) return nullptr;
     if (it->second.self.expired()) {
-      add(it->second.bounds);
+      addAbove(it->second.bounds);
       drawnWhole.erase(obj);
       tracks.erase(it);
       return nullptr;
@@ -1606,8 +1646,9 @@ struct Renderer::Tracking {
     if (!own && (!obj.filters().empty() || obj.cacheAsBitmap())) own = true;
     // A mask that changed changes what its owner shows.
     if (masking)
-      if (Track* ot = find(obj.maskOwner())) add(ot->bounds);
+      if (Track* ot = find(obj.maskOwner())) addAbove(ot->bounds);
     const bool hadRecord = t != nullptr;
+    if (own && side == Side::OnPath) chainTouched = true;
     if (own && hadRecord && !oldDone) add(t->bounds);
 
     const bool drawn = obj.visible() && !obj.hasDegenerateScale() && !masking && usable(device) &&
@@ -1666,6 +1707,13 @@ struct Renderer::Tracking {
     const bool same = old == kids;
     IRect bounds;
     std::vector<IRect> oldBounds, newBounds;
+    // On the cover's line, the children before the next of the line lie beneath the cover and
+    // those after it above; all of the cover's own children are above it.
+    const Side was = side;
+    const int wasDepth = depth;
+    const DisplayObject* next =
+        was == Side::OnPath && wasDepth + 1 < static_cast<int>(chain.size()) ? chain[wasDepth + 1] : nullptr;
+    bool seen = next == nullptr;
     if (drawn) {
       if (!same) {
         oldBounds.reserve(kids.size());
@@ -1676,7 +1724,17 @@ struct Renderer::Tracking {
           Track* ct = find(c.get());
           oldBounds.push_back(ct ? ct->bounds : IRect{});
         }
+        if (was == Side::OnPath) {
+          if (!seen && c.get() == next) {
+            depth = wasDepth + 1;
+            seen = true;
+          } else {
+            side = seen ? Side::Above : Side::Beneath;
+          }
+        }
         IRect b = sync(*c, device, clip, oldDone, newDone);
+        side = was;
+        depth = wasDepth;
         if (!same) newBounds.push_back(b);
         bounds = bounds.unite(b);
       }
@@ -1684,9 +1742,16 @@ struct Renderer::Tracking {
     if (same) return bounds;
     std::unordered_set<const DisplayObject*> now(kids.begin(), kids.end());
     std::unordered_map<const DisplayObject*, int> oldIndex;
+    // On the cover's line, the children gone that lay before its next one lay beneath the cover.
+    const auto nextAt = next ? std::find(old.begin(), old.end(), next) : old.end();
     for (size_t i = 0; i < old.size(); ++i) {
-      if (now.count(old[i])) oldIndex.emplace(old[i], static_cast<int>(i));
-      else dropRemoved(old[i], !oldDone);
+      if (now.count(old[i])) {
+        oldIndex.emplace(old[i], static_cast<int>(i));
+        continue;
+      }
+      if (was == Side::OnPath && old.begin() + static_cast<long>(i) < nextAt) side = Side::Beneath;
+      dropRemoved(old[i], !oldDone);
+      side = was;
     }
     if (!drawn || (oldDone && newDone)) return bounds;
     // Children that kept their place relative to each other change nothing by the restacking;
@@ -1702,8 +1767,8 @@ struct Renderer::Tracking {
     std::vector<bool> kept = longestIncreasing(seq);
     for (size_t k = 0; k < seq.size(); ++k) {
       if (kept[k]) continue;
-      add(oldBounds[at[k]]);
-      add(newBounds[at[k]]);
+      addAbove(oldBounds[at[k]]);
+      addAbove(newBounds[at[k]]);
     }
     return bounds;
   }
@@ -1718,6 +1783,13 @@ struct Renderer::Tracking {
       rebuild = true;
     }
     damage.clear();
+    hidden.clear();
+    chainTouched = false;
+    bool alive = !rebuild && !chain.empty();
+    for (const auto& w : chainAlive) alive = alive && !w.expired();
+    if (!alive) setChain({}, nullptr);
+    side = chain.empty() ? Side::Above : Side::OnPath;
+    depth = -1;
     std::vector<const DisplayObject*> kids;
     syncChildren(s, Matrix{}, frame, &root.kids, true, rebuild, rebuild, kids);
     root.kids = std::move(kids);
@@ -1770,6 +1842,13 @@ bool Renderer::renderIfNeeded(Stage& stage) {
   changed_.clear();
   tracking_->walk(stage, IRect{0, 0, w, h}, false);
   const IRect whole{0, 0, w, h};
+  // What changed beneath a cover of the whole frame that stays as it was shows nowhere.
+  Tracking& t = *tracking_;
+  const std::vector<const DisplayObject*> before = t.chain;
+  noteFrameCover(stage);
+  const bool hiddenStays = !before.empty() && !t.chainTouched && t.chain == before;
+  if (!hiddenStays) t.damage.insert(t.damage.end(), t.hidden.begin(), t.hidden.end());
+  t.hidden.clear();
   std::vector<IRect> rects = tracking_->changedRects(whole);
   long area = 0;
   for (const IRect& r : rects) area += r.area();
@@ -1790,9 +1869,22 @@ void Renderer::render(Stage& stage) {
   stats_ = {};
   changed_.clear();
   tracking_->walk(stage, IRect{0, 0, w, h}, true);
+  noteFrameCover(stage);
   if (frame_.empty()) return;
   changed_.push_back({0, 0, w, h});
   draw(stage);
+}
+
+void Renderer::noteFrameCover(const Stage& stage) {
+  const IRect whole{0, 0, frame_.width(), frame_.height()};
+  if (whole.empty() || rootNeedsLayer(stage)) {
+    tracking_->setChain({}, nullptr);
+    return;
+  }
+  RenderStats unused;
+  Painter probe(static_cast<int>(stage.quality()), unused, whole.area());
+  probe.skipBeneathCover(stage, whole);
+  tracking_->setChain(probe.coverPath(), probe.cover());
 }
 
 void Renderer::draw(Stage& stage) {
@@ -1803,6 +1895,7 @@ void Renderer::draw(Stage& stage) {
          bb = (background_ & 0xFF) / 255.0;
   bool layered = rootNeedsLayer(stage);
   Painter painter(quality, stats_, static_cast<long>(w) * h);
+  painter.keepRecent(&tracking_->recentRasters);
   // Each rectangle is drawn in a pass of its own, clipped to that one box: cairo treats a single
   // pixel-aligned box as the bounds of the drawing, so edges come out as in a whole frame (a clip
   // of several boxes rasterises shapes along another path, whose edges can differ by a unit).

@@ -19,7 +19,9 @@
 // collects the old and new rectangles of every object that changed (moved, shown, hidden,
 // re-tinted, re-filtered, re-framed, added, removed or restacked), merges those that overlap, and
 // draws the frame again clipped to them. A change inside a filtered or cached-bitmap object counts
-// as a change of that whole object. The result is the frame a full redraw would give.
+// as a change of that whole object. While one opaque cover of the whole frame (a curtain that is
+// down) and its ancestors stay as they were, what changes beneath it is not drawn again. The
+// result is the frame a full redraw would give.
 //
 // Vector drawings (the content of sprites, shapes and their subclasses) are drawn directly when
 // they are upright solid rectangles or upright rectangles on whole pixels filled with an opaque
@@ -96,6 +98,8 @@ class Renderer {
  private:
   // Draws the stage into frame_ inside changed_.
   void draw(Stage& stage);
+  // Notes the opaque cover of the whole frame, if one is there.
+  void noteFrameCover(const Stage& stage);
 
   BitmapData frame_;
   std::uint32_t background_ = 0x000000;

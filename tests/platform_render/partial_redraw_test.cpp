@@ -512,6 +512,54 @@ TEST(PartialRedraw, FillsCoveringTheFrameGiveThePixelsOfEachDrawnInTurn) {
   }
 }
 
+// While an opaque curtain over the whole frame stays as it is, what changes beneath it is not drawn
+// again; what changes above it is, and so is everything once the curtain or its holder changes.
+TEST(PartialRedraw, ChangesBeneathACurtainThatStaysAreNotDrawn) {
+  Scene s;
+  auto holder = Sprite::create();
+  auto curtain = Sprite::create();
+  curtain->graphics().beginFill(0x102030);
+  curtain->graphics().drawRect(0, 0, kW, kH);
+  curtain->graphics().endFill();
+  curtain->setCacheAsBitmap(true);
+  holder->addChild(curtain);
+  s.stage.addChildAt(holder, s.stage.getChildIndex(s.subtitle.get()));
+  Renderer r;
+  r.render(s.stage);
+  std::shared_ptr<Bitmap> added;
+  struct Step {
+    const char* what;
+    std::function<void()> apply;
+    bool drawn;  // whether anything is drawn again
+  };
+  const std::vector<Step> steps = {
+      {"the actor moved", [&] { s.actor->setX(120); }, false},
+      {"a picture added", [&] {
+         added = Bitmap::create(pattern(30, 30, 9, false));
+         s.world->addChild(added);
+       }, false},
+      {"a layer removed", [&] { s.world->removeChild(s.layerA.get()); }, false},
+      {"the background taken off the stage", [&] { s.stage.removeChild(s.background.get()); }, false},
+      {"the subtitle above taken off", [&] { s.stage.removeChild(s.subtitle.get()); }, true},
+      {"the room tinted", [&] { s.world->setColorTransform(tint(0.5, 0.5, 0.5)); }, false},
+      {"the box above moved", [&] { s.loose->setX(60); }, true},
+      {"the holder tinted", [&] { holder->setColorTransform(tint(0.5, 1, 1)); }, true},
+      {"the room moved under the tinted holder", [&] { s.actor->setX(150); }, false},
+      {"the curtain half a pixel off", [&] { curtain->setX(0.5); }, true},
+      {"the room moved while the curtain lets it show", [&] { s.actor->setX(30); }, true},
+      {"the curtain back", [&] { curtain->setX(0); }, true},
+      {"a layer put back", [&] { s.world->addChildAt(s.layerA, 0); }, false},
+      {"the holder hidden", [&] { holder->setVisible(false); }, true},
+  };
+  for (const Step& st : steps) {
+    SCOPED_TRACE(st.what);
+    st.apply();
+    EXPECT_TRUE(sameAsWhole(s.stage, r));
+    if (st.drawn) EXPECT_GT(r.stats().pixels, 0);
+    else EXPECT_EQ(r.stats().pixels, 0);
+  }
+}
+
 // A bitmap its maker marked opaque hides what lies beneath it when drawn at its own size on whole
 // pixels; written to, or off whole pixels, it no longer does. Either way the frame is the whole one.
 TEST(PartialRedraw, AnOpaqueBitmapHidesWhatLiesBeneath) {

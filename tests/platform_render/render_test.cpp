@@ -487,6 +487,21 @@ TEST(RenderCache, ObjectsDrawingTheSameShareOneRaster) {
   r.render(stage);
   EXPECT_EQ(r.stats().cacheBuilds, 1);
   EXPECT_EQ(r.getPixel32(25, 20), r.getPixel32(80, 35));
+  // Every object with the drawing gone, a new one drawing it again (the pointer of the next
+  // screen) finds the raster the renderer made lately.
+  const std::uint32_t before = r.getPixel32(80, 35);
+  stage.removeChild(a.get());
+  stage.removeChild(c.get());
+  a.reset();
+  c.reset();
+  r.render(stage);
+  auto d = drawn(0x3366CC);
+  d->setPosition(60.5, 20);
+  stage.addChild(d);
+  r.render(stage);
+  EXPECT_EQ(r.stats().cacheBuilds, 0);
+  EXPECT_EQ(r.stats().cacheHits, 1);
+  EXPECT_EQ(r.getPixel32(80, 35), before);
 }
 
 TEST(RenderCache, UnknownPaintersArePaintedOncePerContentVersion) {
