@@ -56,7 +56,7 @@ void applyPlacement(DisplayObject& obj, const FramePlacement& p) {
 }
 
 // The clip an object is, null when it is none. Whether a dynamic type is a clip is learnt once:
-// a dynamic_cast through the players' deep class trees costs more than the rest of a clip's turn,
+// a dynamic_cast through the player's deep class trees costs more than the rest of a clip's turn,
 // and the clips phase asks it of every container on the stage on every tick.
 MovieClip* asClip(const DisplayObject& obj) {
   thread_local std::unordered_map<const std::type_info*, bool> known;
