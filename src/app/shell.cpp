@@ -55,6 +55,19 @@ GameFileResult readGameFileWithoutLibraries(platform::GameFolder* folder, const 
   return r;
 }
 
+namespace {
+
+// Fills n pixels with one colour, in whole blocks the compiler turns into vector stores.
+void fillRun(std::uint32_t* out, int n, std::uint32_t colour) {
+  constexpr int kBlock = 8;
+  int i = 0;
+  for (; i + kBlock <= n; i += kBlock)
+    for (int j = 0; j < kBlock; ++j) out[i + j] = colour;
+  for (; i < n; ++i) out[i] = colour;
+}
+
+}  // namespace
+
 std::shared_ptr<platform::BitmapData> placeholderStartImage() {
   // Every row is written below.
   auto img = std::make_shared<platform::BitmapData>(kDesignWidth, kDesignHeight, platform::BitmapData::Unfilled{});
@@ -101,11 +114,11 @@ std::shared_ptr<platform::BitmapData> placeholderStartImage() {
     while (reach < widest && inside(reach)) ++reach;
     // The plain sky on either side of the glow.
     if (reach == 0) {
-      std::fill(row, row + kDesignWidth, plain);
+      fillRun(row, kDesignWidth, plain);
       continue;
     }
-    std::fill(row, row + (centre - reach + 1), plain);
-    std::fill(row + centre + reach, row + kDesignWidth, plain);
+    fillRun(row, centre - reach + 1, plain);
+    fillRun(row + centre + reach, kDesignWidth - centre - reach, plain);
     const int blocks = (reach + kBlock - 1) / kBlock;
     const double dy2 = dy * dy;
     for (int b = 0; b < blocks; ++b)

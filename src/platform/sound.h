@@ -104,6 +104,10 @@ class SoundBuffer {
     if (pending_.load(std::memory_order_acquire)) decodeRest();
   }
   void decodeRest() const;
+  // A buffer whose samples after `first` are decoded from its own copy of `bytes` when first
+  // needed; `open` is the stream already opened on the caller's bytes, if any.
+  static Ptr onDemand(std::span<const std::uint8_t> bytes, std::string_view name, int channels, int sampleRate,
+                      std::int64_t frames, std::vector<std::int16_t> first, std::unique_ptr<Stream> open);
 
   SampleFormat format_;
   int channels_;

@@ -2,6 +2,8 @@
 #include <sndfile.h>
 
 #include <algorithm>
+#include <array>
+#include <optional>
 #include <atomic>
 #include <cmath>
 #include <cstring>
@@ -222,6 +224,80 @@ bool knownFormat(int format) {
   return major == SF_FORMAT_FLAC;
 }
 
+// What the pages of an Ogg Vorbis stream tell without decoding it: channels and rate from the
+// identification header on the first page, and the length from the granule position of the
+// page that ends the file. Opening the stream with the decoder sets up its codebooks, which costs
+// far more than a whole short sound; a long one known this way opens when its samples are needed.
+struct OggShape {
+  int channels = 0;
+  int sampleRate = 0;
+  std::int64_t frames = 0;
+};
+
+std::uint32_t readLe32(const std::uint8_t* p) {
+  return std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16 | std::uint32_t{p[3]} << 24;
+}
+
+// The page checksum: CRC-32 with polynomial 0x04C11DB7, most significant bit first, from zero,
+// over the page with its checksum field read as zero.
+std::uint32_t oggPageCrc(const std::uint8_t* page, std::size_t size) {
+  static const auto table = [] {
+    std::array<std::uint32_t, 256> t{};
+    for (std::uint32_t i = 0; i < 256; ++i) {
+      std::uint32_t r = i << 24;
+      for (int k = 0; k < 8; ++k) r = (r & 0x80000000u) ? (r << 1) ^ 0x04C11DB7u : r << 1;
+      t[i] = r;
+    }
+    return t;
+  }();
+  std::uint32_t crc = 0;
+  for (std::size_t i = 0; i < size; ++i) {
+    const std::uint8_t byte = (i >= 22 && i < 26) ? 0 : page[i];
+    crc = (crc << 8) ^ table[((crc >> 24) ^ byte) & 0xFF];
+  }
+  return crc;
+}
+
+// The size of the whole, checked page at `at`, or 0.
+std::size_t oggPageAt(std::span<const std::uint8_t> b, std::size_t at) {
+  constexpr std::size_t kHeader = 27;
+  if (at + kHeader > b.size() || std::memcmp(b.data() + at, "OggS", 4) != 0 || b[at + 4] != 0) return 0;
+  const std::size_t segments = b[at + 26];
+  if (at + kHeader + segments > b.size()) return 0;
+  std::size_t size = kHeader + segments;
+  for (std::size_t i = 0; i < segments; ++i) size += b[at + kHeader + i];
+  if (at + size > b.size() || oggPageCrc(b.data() + at, size) != readLe32(b.data() + at + 22)) return 0;
+  return size;
+}
+
+std::optional<OggShape> oggVorbisShape(std::span<const std::uint8_t> b) {
+  // The first page begins the stream and holds the identification header whole.
+  const std::size_t first = oggPageAt(b, 0);
+  if (first == 0 || !(b[5] & 0x02)) return std::nullopt;
+  const std::size_t body = 27 + b[26];
+  if (b[26] == 0 || b[27] < 16 || body + 16 > first) return std::nullopt;
+  const std::uint8_t* id = b.data() + body;
+  if (id[0] != 1 || std::memcmp(id + 1, "vorbis", 6) != 0 || readLe32(id + 7) != 0) return std::nullopt;
+  OggShape shape;
+  shape.channels = id[11];
+  shape.sampleRate = static_cast<int>(std::min<std::uint32_t>(readLe32(id + 12), 0x7FFFFFFF));
+  const std::uint32_t serial = readLe32(b.data() + 14);
+  // The last page ends the file exactly; no page is longer than 65,307 bytes.
+  constexpr std::size_t kLongestPage = 27 + 255 + 255 * 255;
+  const std::size_t lowest = b.size() > kLongestPage ? b.size() - kLongestPage : 0;
+  for (std::size_t at = b.size() >= 27 ? b.size() - 27 : 0;; --at) {
+    if (b[at] == 'O' && oggPageAt(b, at) == b.size() - at) {
+      if (at == 0 || readLe32(b.data() + at + 14) != serial) return std::nullopt;
+      std::int64_t granule = 0;
+      for (int i = 7; i >= 0; --i) granule = granule << 8 | b[at + 6 + static_cast<std::size_t>(i)];
+      if (granule <= 0) return std::nullopt;
+      shape.frames = granule;
+      return shape;
+    }
+    if (at == lowest) return std::nullopt;
+  }
+}
+
 }  // namespace
 
 // The decoder of a buffer decoded on demand: its own copy of the file's bytes and the open file.
@@ -270,6 +346,25 @@ std::size_t SoundBuffer::byteSize() const {
 void SoundBuffer::decodeRest() const {
   std::lock_guard lock(decodeMutex_);
   if (!stream_) return;
+  if (!stream_->file) {
+    // Known from its pages so far: opened now.
+    SF_VIRTUAL_IO io{readerLength, readerSeek, readerRead, readerWrite, readerTell};
+    SF_INFO info{};
+    stream_->file = sf_open_virtual(&io, SFM_READ, &info, &stream_->reader);
+    std::string why;
+    if (!stream_->file) why = sf_strerror(nullptr);
+    else if (!knownFormat(info.format)) why = "not Ogg Vorbis, WAV or FLAC";
+    else if (info.channels != channels_ || info.samplerate != sampleRate_)
+      why = "its pages give another shape than its decoder";
+    if (!why.empty()) {
+      // The length stays, as for a stream that ends early: the sound is silent.
+      Trace::warning("Sound could not be decoded (" + describe(stream_->name) + "): " + why + "; it is silent");
+      int16_.assign(static_cast<std::size_t>(frames_ * channels_), 0);
+      stream_.reset();
+      pending_.store(false, std::memory_order_release);
+      return;
+    }
+  }
   const std::int64_t have = static_cast<std::int64_t>(int16_.size()) / channels_;
   int16_.reserve(static_cast<std::size_t>(frames_ * channels_));
   const std::int64_t got = have + readFrames(stream_->file, channels_, frames_ - have, int16_);
@@ -283,9 +378,33 @@ void SoundBuffer::decodeRest() const {
   pending_.store(false, std::memory_order_release);
 }
 
+SoundBuffer::Ptr SoundBuffer::onDemand(std::span<const std::uint8_t> bytes, std::string_view name, int channels,
+                                       int sampleRate, std::int64_t frames, std::vector<std::int16_t> first,
+                                       std::unique_ptr<Stream> open) {
+  auto stream = open ? std::move(open) : std::make_unique<Stream>();
+  stream->name = std::string(name);
+  stream->bytes.assign(bytes.begin(), bytes.end());
+  stream->reader = MemoryReader{stream->bytes.data(), static_cast<sf_count_t>(stream->bytes.size()), stream->reader.pos};
+  auto buf = std::make_shared<SoundBuffer>(Token{}, SampleFormat::Int16, channels, sampleRate, std::move(first),
+                                           std::vector<float>{});
+  buf->frames_ = frames;
+  buf->stream_ = std::move(stream);
+  buf->pending_.store(true, std::memory_order_release);
+  return buf;
+}
+
 SoundBuffer::Ptr SoundBuffer::decode(std::span<const std::uint8_t> bytes, std::string_view name) {
   if (bytes.empty()) return failDecode(name, "no data");
   if (!knownContainer(bytes)) return failDecode(name, "not Ogg Vorbis, WAV or FLAC");
+  // A long Ogg Vorbis stream whose pages give its shape is opened only when its samples are needed.
+  if (bytes[0] == 'O') {
+    if (auto shape = oggVorbisShape(bytes)) {
+      if (shape->channels >= 1 && shape->channels <= kMaxChannels && shape->sampleRate >= 1 &&
+          shape->sampleRate <= kMaxSampleRate && shape->frames > kDecodeChunk &&
+          shape->frames <= kMaxDecodedSamples / shape->channels)
+        return onDemand(bytes, name, shape->channels, shape->sampleRate, shape->frames, {}, nullptr);
+    }
+  }
   // Read from the caller's bytes; a buffer kept for decoding on demand takes its own copy below.
   auto stream = std::make_unique<Stream>();
   stream->reader = MemoryReader{bytes.data(), static_cast<sf_count_t>(bytes.size())};
@@ -308,17 +427,8 @@ SoundBuffer::Ptr SoundBuffer::decode(std::span<const std::uint8_t> bytes, std::s
 
   // A header that knows its length, within the decode limit and beyond the first chunk: the
   // rest waits until a sample is asked for.
-  if (frames == kDecodeChunk && info.frames > frames && info.frames <= maxFrames && info.frames != SF_COUNT_MAX) {
-    stream->name = std::string(name);
-    stream->bytes.assign(bytes.begin(), bytes.end());
-    stream->reader.data = stream->bytes.data();
-    auto buf = std::make_shared<SoundBuffer>(Token{}, SampleFormat::Int16, info.channels, info.samplerate,
-                                             std::move(samples), std::vector<float>{});
-    buf->frames_ = info.frames;
-    buf->stream_ = std::move(stream);
-    buf->pending_.store(true, std::memory_order_release);
-    return buf;
-  }
+  if (frames == kDecodeChunk && info.frames > frames && info.frames <= maxFrames && info.frames != SF_COUNT_MAX)
+    return onDemand(bytes, name, info.channels, info.samplerate, info.frames, std::move(samples), std::move(stream));
 
   // Otherwise decoded in full now. Reserve from the header only within reason: the header may lie.
   if (info.frames > frames)

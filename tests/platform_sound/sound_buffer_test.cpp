@@ -176,6 +176,39 @@ SoundBuffer::Ptr longSweep() {
   return SoundBuffer::fromSamples(std::move(s), 2, kRate);
 }
 
+// Every sample libsndfile decodes from the bytes, interleaved; its channels in `channels`.
+std::vector<float> decoderSamples(const std::vector<std::uint8_t>& bytes, int* channels = nullptr) {
+  struct View {
+    const std::vector<std::uint8_t>* b;
+    sf_count_t pos = 0;
+  } view{&bytes};
+  SF_VIRTUAL_IO io{
+      [](void* u) -> sf_count_t { return static_cast<sf_count_t>(static_cast<View*>(u)->b->size()); },
+      [](sf_count_t off, int whence, void* u) -> sf_count_t {
+        auto* v = static_cast<View*>(u);
+        const auto size = static_cast<sf_count_t>(v->b->size());
+        v->pos = std::clamp<sf_count_t>((whence == SEEK_CUR ? v->pos : whence == SEEK_END ? size : 0) + off, 0, size);
+        return v->pos;
+      },
+      [](void* out, sf_count_t n, void* u) -> sf_count_t {
+        auto* v = static_cast<View*>(u);
+        n = std::min<sf_count_t>(n, static_cast<sf_count_t>(v->b->size()) - v->pos);
+        std::memcpy(out, v->b->data() + v->pos, static_cast<std::size_t>(n));
+        v->pos += n;
+        return n;
+      },
+      [](const void*, sf_count_t, void*) -> sf_count_t { return 0; },
+      [](void* u) -> sf_count_t { return static_cast<View*>(u)->pos; }};
+  SF_INFO info{};
+  SNDFILE* f = sf_open_virtual(&io, SFM_READ, &info, &view);
+  if (!f) return {};
+  if (channels) *channels = info.channels;
+  std::vector<float> whole(static_cast<std::size_t>(info.frames + 100000) * info.channels);
+  whole.resize(static_cast<std::size_t>(sf_readf_float(f, whole.data(), info.frames + 100000)) * info.channels);
+  sf_close(f);
+  return whole;
+}
+
 }  // namespace
 
 TEST(SoundBuffer, LongStreamsDecodeOnDemandToTheSamplesOfAFullDecode) {
@@ -193,36 +226,7 @@ TEST(SoundBuffer, LongStreamsDecodeOnDemandToTheSamplesOfAFullDecode) {
   auto ogg = SoundBuffer::decode(bytes, "sweep.ogg");
   ASSERT_FALSE(ogg->fullyDecoded());
   const double lengthBefore = ogg->lengthMs();
-  std::vector<float> whole;
-  {
-    struct View {
-      const std::vector<std::uint8_t>* b;
-      sf_count_t pos = 0;
-    } view{&bytes};
-    SF_VIRTUAL_IO io{
-        [](void* u) -> sf_count_t { return static_cast<sf_count_t>(static_cast<View*>(u)->b->size()); },
-        [](sf_count_t off, int whence, void* u) -> sf_count_t {
-          auto* v = static_cast<View*>(u);
-          const auto size = static_cast<sf_count_t>(v->b->size());
-          v->pos = std::clamp<sf_count_t>((whence == SEEK_CUR ? v->pos : whence == SEEK_END ? size : 0) + off, 0, size);
-          return v->pos;
-        },
-        [](void* out, sf_count_t n, void* u) -> sf_count_t {
-          auto* v = static_cast<View*>(u);
-          n = std::min<sf_count_t>(n, static_cast<sf_count_t>(v->b->size()) - v->pos);
-          std::memcpy(out, v->b->data() + v->pos, static_cast<std::size_t>(n));
-          v->pos += n;
-          return n;
-        },
-        [](const void*, sf_count_t, void*) -> sf_count_t { return 0; },
-        [](void* u) -> sf_count_t { return static_cast<View*>(u)->pos; }};
-    SF_INFO info{};
-    SNDFILE* f = sf_open_virtual(&io, SFM_READ, &info, &view);
-    ASSERT_NE(f, nullptr);
-    whole.resize(static_cast<std::size_t>(sweep->frames() + 1000) * 2);
-    whole.resize(static_cast<std::size_t>(sf_readf_float(f, whole.data(), sweep->frames() + 1000)) * 2);
-    sf_close(f);
-  }
+  const std::vector<float> whole = decoderSamples(bytes);
   // Asked across the first chunk boundary first, then everywhere.
   EXPECT_NEAR(ogg->sample(4096, 1), whole[4096 * 2 + 1], 1.0 / 32768);
   ASSERT_EQ(ogg->frames() * 2, static_cast<std::int64_t>(whole.size()));
@@ -278,5 +282,40 @@ TEST(SoundBuffer, DamageMidStreamEndsQuietlyInSilence) {
     EXPECT_EQ(buf->frames(), frames);
     EXPECT_EQ(s.size(), static_cast<std::size_t>(frames * 2));
     EXPECT_LE(capture.lines().size(), 1u);
+  }
+}
+
+TEST(SoundBuffer, AnOggStreamsPagesGiveItsShapeUntilItsSamplesAreNeeded) {
+  // Mono and stereo, lengths just past one chunk and odd ones: the pages' length is the
+  // decoder's, and nothing is decoded before a sample is asked for.
+  for (int channels : {1, 2})
+    for (double ms : {190.0, 1234.5, 4000.0}) {
+      SCOPED_TRACE(std::to_string(channels) + " channels, " + std::to_string(ms) + " ms");
+      const auto bytes = encodeSound(*SoundBuffer::tone(330, ms, 22050, 0.5, channels), SoundFileFormat::Ogg);
+      auto buf = SoundBuffer::decode(bytes, "tone.ogg");
+      ASSERT_FALSE(buf->fullyDecoded());
+      EXPECT_EQ(buf->byteSize(), 0u);
+      EXPECT_EQ(buf->channels(), channels);
+      EXPECT_EQ(buf->sampleRate(), 22050);
+      int decoderChannels = 0;
+      const auto whole = decoderSamples(bytes, &decoderChannels);
+      EXPECT_EQ(buf->frames() * decoderChannels, static_cast<std::int64_t>(whole.size()));
+      EXPECT_NEAR(buf->sample(buf->frames() / 2, channels - 1),
+                  whole[static_cast<std::size_t>(buf->frames() / 2 * channels + channels - 1)], 0.6 / 32768);
+    }
+
+  // Pages that cannot be trusted leave the stream to the decoder, which opens it at once.
+  const auto bytes = encodeSound(*longSweep(), SoundFileFormat::Ogg);
+  const auto decoded = static_cast<std::int64_t>(decoderSamples(bytes).size() / 2);
+  auto lastPageDamaged = bytes;
+  lastPageDamaged[lastPageDamaged.size() - 3] ^= 0x5A;
+  auto trailing = bytes;
+  trailing.insert(trailing.end(), {'j', 'u', 'n', 'k'});
+  for (const auto* b : {&lastPageDamaged, &trailing}) {
+    TraceCapture capture;
+    auto buf = SoundBuffer::decode(*b, "odd.ogg");
+    EXPECT_GT(buf->byteSize(), 0u);
+    EXPECT_GT(buf->frames(), 0);
+    EXPECT_LE(buf->frames(), decoded);
   }
 }
