@@ -55,19 +55,6 @@ GameFileResult readGameFileWithoutLibraries(platform::GameFolder* folder, const 
   return r;
 }
 
-namespace {
-
-// Fills n pixels with one colour, in whole blocks the compiler turns into vector stores.
-void fillRun(std::uint32_t* out, int n, std::uint32_t colour) {
-  constexpr int kBlock = 8;
-  int i = 0;
-  for (; i + kBlock <= n; i += kBlock)
-    for (int j = 0; j < kBlock; ++j) out[i + j] = colour;
-  for (; i < n; ++i) out[i] = colour;
-}
-
-}  // namespace
-
 std::shared_ptr<platform::BitmapData> placeholderStartImage() {
   // Every row is written below.
   auto img = std::make_shared<platform::BitmapData>(kDesignWidth, kDesignHeight, platform::BitmapData::Unfilled{});
@@ -114,11 +101,11 @@ std::shared_ptr<platform::BitmapData> placeholderStartImage() {
     while (reach < widest && inside(reach)) ++reach;
     // The plain sky on either side of the glow.
     if (reach == 0) {
-      fillRun(row, kDesignWidth, plain);
+      platform::fillPixels(row, kDesignWidth, plain);
       continue;
     }
-    fillRun(row, centre - reach + 1, plain);
-    fillRun(row + centre + reach, kDesignWidth - centre - reach, plain);
+    platform::fillPixels(row, static_cast<std::size_t>(centre - reach + 1), plain);
+    platform::fillPixels(row + centre + reach, static_cast<std::size_t>(kDesignWidth - centre - reach), plain);
     const int blocks = (reach + kBlock - 1) / kBlock;
     const double dy2 = dy * dy;
     for (int b = 0; b < blocks; ++b)

@@ -3,6 +3,7 @@
 #include <cairo.h>
 
 #include <algorithm>
+#include <cwchar>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -236,6 +237,11 @@ void BitmapData::setPixel32(int x, int y, std::uint32_t argb) {
   pixels_[static_cast<size_t>(y) * width_ + x] = premultiply(argb);
   opaque_ = false;
   ++version_;
+}
+
+static_assert(sizeof(wchar_t) == sizeof(std::uint32_t));
+void fillPixels(std::uint32_t* p, std::size_t n, std::uint32_t c) {
+  if (n > 0) std::wmemset(reinterpret_cast<wchar_t*>(p), static_cast<wchar_t>(c), n);
 }
 
 void BitmapData::fill(std::uint32_t argb) {

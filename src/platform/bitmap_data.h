@@ -55,6 +55,10 @@ struct PixelAllocator {
   bool operator==(const PixelAllocator<U>&) const noexcept { return true; }
 };
 
+// Sets n pixels from p on to c (through the C library's wide-character fill, which is vector
+// code; a plain loop is not at -O2).
+void fillPixels(std::uint32_t* p, std::size_t n, std::uint32_t c);
+
 class BitmapData {
  public:
   BitmapData() = default;

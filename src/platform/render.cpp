@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <cwchar>
 #include <fstream>
 #include <mutex>
 #include <new>
@@ -626,12 +625,6 @@ ObjectCache& cacheOf(const DisplayObject& obj) {
 }
 
 // ============================================================================ direct fills
-
-// Sets n pixels to c (the library's wide-character fill is vectorised; a plain loop is not at -O2).
-static_assert(sizeof(wchar_t) == sizeof(std::uint32_t));
-void fillPixels(std::uint32_t* p, std::size_t n, std::uint32_t c) {
-  if (n > 0) std::wmemset(reinterpret_cast<wchar_t*>(p), static_cast<wchar_t>(c), n);
-}
 
 // The pixels of the image surface cr draws into, as device pixels (its device offset applied).
 struct TargetPixels {
