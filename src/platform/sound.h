@@ -33,10 +33,11 @@ enum class SoundFileFormat { Wav, Ogg, Flac };
 
 // Decoded PCM, interleaved. Immutable once made; shared through SoundBuffer::Ptr.
 //
-// A long decoded file keeps its decoder and decodes only its first chunk when made: the length
-// comes from the file's header, and the rest of the samples are decoded the first time any
-// sample is asked for (on whichever thread asks; the decode is guarded). A stream found damaged
-// there keeps its length and falls silent where the damage begins, with one warning trace line.
+// A long decoded file keeps its decoder and decodes only its first chunk when made, its length
+// taken from the file's header; a long Ogg Vorbis file whose pages give its shape decodes nothing
+// and opens its decoder only then. The rest of the samples are decoded the first time any sample
+// is asked for (on whichever thread asks; the decode is guarded). A stream found damaged there
+// keeps its length and falls silent where the damage begins, with one warning trace line.
 class SoundBuffer {
  public:
   using Ptr = std::shared_ptr<const SoundBuffer>;

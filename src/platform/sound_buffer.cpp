@@ -22,6 +22,11 @@ std::atomic<std::uint64_t> g_nextBufferId{1};
 constexpr int kMaxSampleRate = 768000;
 constexpr int kMaxChannels = 64;
 
+// A channel count and rate that buffers are made with.
+bool supportedShape(int channels, int sampleRate) {
+  return channels >= 1 && channels <= kMaxChannels && sampleRate >= 1 && sampleRate <= kMaxSampleRate;
+}
+
 // Read-only view of bytes for sf_open_virtual.
 struct MemoryReader {
   const std::uint8_t* data;
@@ -103,8 +108,7 @@ SoundBuffer::Ptr failDecode(std::string_view name, std::string_view reason) {
 }
 
 bool validShape(std::size_t samples, int channels, int sampleRate, const char* what) {
-  if (channels < 1 || channels > kMaxChannels || sampleRate < 1 || sampleRate > kMaxSampleRate ||
-      samples % static_cast<std::size_t>(channels) != 0) {
+  if (!supportedShape(channels, sampleRate) || samples % static_cast<std::size_t>(channels) != 0) {
     Trace::warning(std::string("Sound buffer not made from ") + what + ": " + std::to_string(samples) +
                    " samples, " + std::to_string(channels) + " channels, " + std::to_string(sampleRate) + " Hz");
     return false;
@@ -166,8 +170,8 @@ SoundBuffer::Ptr SoundBuffer::fromSamples(std::vector<std::int16_t> interleaved,
 
 SoundBuffer::Ptr SoundBuffer::tone(double frequencyHz, double durationMs, int sampleRate, double amplitude,
                                    int channels) {
-  if (!(durationMs > 0) || !(sampleRate >= 1 && sampleRate <= kMaxSampleRate) || channels < 1 ||
-      channels > kMaxChannels || !std::isfinite(frequencyHz) || !std::isfinite(amplitude)) {
+  if (!(durationMs > 0) || !supportedShape(channels, sampleRate) || !std::isfinite(frequencyHz) ||
+      !std::isfinite(amplitude)) {
     Trace::warning("Sound tone not made: " + std::to_string(frequencyHz) + " Hz, " + std::to_string(durationMs) +
                    " ms");
     return silent();
@@ -399,8 +403,7 @@ SoundBuffer::Ptr SoundBuffer::decode(std::span<const std::uint8_t> bytes, std::s
   // A long Ogg Vorbis stream whose pages give its shape is opened only when its samples are needed.
   if (bytes[0] == 'O') {
     if (auto shape = oggVorbisShape(bytes)) {
-      if (shape->channels >= 1 && shape->channels <= kMaxChannels && shape->sampleRate >= 1 &&
-          shape->sampleRate <= kMaxSampleRate && shape->frames > kDecodeChunk &&
+      if (supportedShape(shape->channels, shape->sampleRate) && shape->frames > kDecodeChunk &&
           shape->frames <= kMaxDecodedSamples / shape->channels)
         return onDemand(bytes, name, shape->channels, shape->sampleRate, shape->frames, {}, nullptr);
     }
@@ -414,7 +417,7 @@ SoundBuffer::Ptr SoundBuffer::decode(std::span<const std::uint8_t> bytes, std::s
   if (!stream->file) return failDecode(name, sf_strerror(nullptr));
   if (!knownFormat(info.format)) return failDecode(name, "not Ogg Vorbis, WAV or FLAC");
 
-  if (info.channels < 1 || info.channels > kMaxChannels || info.samplerate < 1 || info.samplerate > kMaxSampleRate)
+  if (!supportedShape(info.channels, info.samplerate))
     return failDecode(name, "unsupported shape: " + std::to_string(info.channels) + " channels, " +
                                 std::to_string(info.samplerate) + " Hz");
 
