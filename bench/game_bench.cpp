@@ -4,10 +4,12 @@
 // language screen's Spanish flag, then "New game").
 //
 // BM_GameStartToFirstRoom: from the start-up chain's beginning (the shell added to the stage)
-// through the title screen's new game to the first room's ready notice (the room display
-// loaded), frame by frame on the manual clock. BM_GameFilesReadBaseline reads the same files raw: the game file, the settings, global
-// and first room files as bytes, and every library file that start-up and the first room load,
-// each opened as an archive with every entry read (inflated and checked).
+// through the title screen's new game to the first room's ready notice, frame by frame on the
+// manual clock. The clock stops when the notice goes out on the game display, before any of its
+// listeners runs: what the notice sets off (the auto-save, the curtain's lift) is the first
+// room's work, not the start's. BM_GameFilesReadBaseline reads the same files raw: the game file,
+// global and first room files as bytes, and every library file that start-up and the first room
+// load, each opened as an archive with every entry read (inflated and checked).
 //
 // BM_PlaythroughFrame: one frame (a tick of the frame loop and the renderer's redraw of what
 // changed) of the headless run the playthrough makes of the game from its start, the run made
@@ -15,6 +17,7 @@
 // BM_PixmanBaseline/room (render_bench.cpp), in the same run.
 #include <benchmark/benchmark.h>
 
+#include <climits>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -30,6 +33,8 @@
 #include "platform/render.h"
 #include "platform/stage.h"
 #include "platform/trace.h"
+#include "player/core/igame_display.h"
+#include "player/events/display_event.h"
 #include "player/registry.h"
 #include "player/room/room_display.h"
 
@@ -82,12 +87,27 @@ class GameRun {
     auto* room = reg ? dynamic_cast<room::RoomDisplay*>(reg->room()) : nullptr;
     return room && room->loaded();
   }
+  // Calls fn once, when the first room's ready notice goes out on the game display, ahead of
+  // every other listener. Called after each frame until it holds; true once it is in place.
+  bool onFirstRoomNotice(std::function<void()> fn) {
+    if (noticeWatch_.id() != 0) return true;
+    Registry* reg = Registry::current();
+    core::IGameDisplay* display = reg ? reg->display() : nullptr;
+    if (!display) return false;
+    platform::ListenerOptions first;
+    first.priority = INT_MAX;
+    first.once = true;
+    noticeWatch_ = display->subscribe(events::DisplayEvent::ROOM_DISPLAY_READY,
+                                      [fn = std::move(fn)](platform::Event&) { fn(); }, first);
+    return true;
+  }
 
  private:
   std::vector<app::InputStep> title_;
   long frame_ = 0;
   std::unique_ptr<app::AppRuntime> app_;
   std::shared_ptr<app::SplashScreen> shell_;
+  platform::Subscription noticeWatch_;
 };
 
 fs::path benchSaves() {
@@ -113,14 +133,23 @@ void BM_GameStartToFirstRoom(benchmark::State& state) {
     fs::create_directories(saves);
     state.ResumeTiming();
     auto run = std::make_unique<GameRun>(saves);
+    bool noticed = false;
+    auto notice = [&] {
+      noticed = true;
+      state.PauseTiming();
+    };
     int n = 0;
+    // The display is made during the start; the watch goes on as soon as it is there, long
+    // before the first room is asked for.
+    bool watching = run->onFirstRoomNotice(notice);
     while (!run->roomReady() && n < 400) {
       run->rt().step();
       ++n;
+      if (!watching) watching = run->onFirstRoomNotice(notice);
     }
-    if (!run->roomReady()) state.SkipWithError("the first room never became ready");
+    if (!noticed || !run->roomReady()) state.SkipWithError("the first room never became ready");
     frames = n;
-    state.PauseTiming();
+    if (!noticed) state.PauseTiming();
     run.reset();  // the run's end is no part of the start
     state.ResumeTiming();
   }

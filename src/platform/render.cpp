@@ -908,6 +908,11 @@ class Painter {
       if (!o.visible() || o.hasDegenerateScale() || o.maskOwner() || o.mask() || !o.filters().empty() ||
           !(o.alpha() == 1) || o.blendMode() != BlendMode::Normal)
         continue;
+      // Nothing in a subtree whose recorded area misses part of the area can cover it.
+      if (tracks_) {
+        auto it = tracks_->find(&o);
+        if (it != tracks_->end() && !(it->second.bounds.intersect(area) == area)) continue;
+      }
       const ColorTransform& ct = o.colorTransform();
       if (ct.alphaMultiplier != 1 || ct.alphaOffset != 0) continue;
       Matrix device = o.localMatrix().then(parentDevice);
@@ -1882,6 +1887,7 @@ void Renderer::noteFrameCover(const Stage& stage) {
   }
   RenderStats unused;
   Painter probe(static_cast<int>(stage.quality()), unused, whole.area());
+  probe.cullTo(&tracking_->tracks, whole);
   probe.skipBeneathCover(stage, whole);
   tracking_->setChain(probe.coverPath(), probe.cover());
 }
