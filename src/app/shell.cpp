@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
@@ -55,6 +56,11 @@ GameFileResult readGameFileWithoutLibraries(platform::GameFolder* folder, const 
   return r;
 }
 
+// Also built for AVX2, taken where the processor has it: the glow's loops then work on four
+// distances at a time instead of two, with the same pixels.
+#if defined(__x86_64__) && defined(__GNUC__)
+__attribute__((target_clones("avx2", "default")))
+#endif
 std::shared_ptr<platform::BitmapData> placeholderStartImage() {
   // Every row is written below.
   auto img = std::make_shared<platform::BitmapData>(kDesignWidth, kDesignHeight, platform::BitmapData::Unfilled{});
@@ -80,7 +86,6 @@ std::shared_ptr<platform::BitmapData> placeholderStartImage() {
   const std::size_t room = static_cast<std::size_t>((widest + kBlock - 1) / kBlock * kBlock);
   std::vector<double> dist(room);
   std::vector<std::int32_t> at(room);
-  std::vector<double> glow(room);
   std::vector<std::uint32_t> lit(room);
   for (int y = 0; y < kDesignHeight; ++y) {
     // A night-blue gradient with a soft pale moon.
@@ -120,21 +125,27 @@ std::shared_ptr<platform::BitmapData> placeholderStartImage() {
         const int k = b * kBlock + j;
         at[k] = static_cast<std::int32_t>(std::min(dist[k], kLast));
       }
-    for (int k = 0; k < reach; ++k) glow[k] = glowAt[static_cast<std::size_t>(at[k])];
     // With the glow within 0..1 every channel lies between the sky's and the moon's, both within
     // 0..255, so no channel needs a clamp.
     const double dr = 220 - r0, dg = 214 - g0, db = 190 - b0;
     for (int b = 0; b < blocks; ++b)
       for (int j = 0; j < kBlock; ++j) {
         const int k = b * kBlock + j;
+        const double glow = glowAt[static_cast<std::size_t>(at[k])];
         // Through int32: the channels fit, and that conversion has a vector form.
         const auto ch = [](double v) { return static_cast<std::uint32_t>(static_cast<std::int32_t>(v)); };
-        lit[k] = 0xFF000000u | (ch(r0 + dr * glow[k]) << 16) | (ch(g0 + dg * glow[k]) << 8) | ch(b0 + db * glow[k]);
+        lit[k] = 0xFF000000u | (ch(r0 + dr * glow) << 16) | (ch(g0 + dg * glow) << 8) | ch(b0 + db * glow);
       }
-    for (int k = 0; k < reach; ++k) {
-      row[centre + k] = lit[k];
-      row[centre - k] = lit[k];
-    }
+    // Right of the centre in order; left of it mirrored, whole blocks first (the last block's
+    // overrun would reach into the sky on the left).
+    std::memcpy(row + centre, lit.data(), static_cast<std::size_t>(reach) * sizeof(std::uint32_t));
+    const int whole = reach / kBlock * kBlock;
+    for (int b = 0; b < whole / kBlock; ++b)
+      for (int j = 0; j < kBlock; ++j) {
+        const int k = b * kBlock + j;
+        row[centre - k] = lit[k];
+      }
+    for (int k = whole; k < reach; ++k) row[centre - k] = lit[k];
   }
   img->markOpaque();
   img->touch();
