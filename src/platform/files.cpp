@@ -10,13 +10,16 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <fstream>
 #include <limits>
 #include <mutex>
 #include <system_error>
+#include <thread>
 
 #include "platform/trace.h"
 
@@ -211,6 +214,80 @@ bool writeAll(int fd, std::string_view bytes) {
   return true;
 }
 
+// Flushes save folders on a thread of its own once a record has been renamed into place, so that
+// a save does not wait on the disk twice: the record's content is on disk before its rename, and
+// the folder's flush that makes the new name durable follows a moment later. The thread touches
+// nothing but the folder's file descriptor; what fails is reported on the game's thread, at the
+// next save or wait. A folder that is gone by then has nothing left to flush.
+class FolderFlusher {
+ public:
+  static FolderFlusher& get() {
+    static FolderFlusher f;
+    return f;
+  }
+  ~FolderFlusher() {
+    {
+      std::lock_guard lock(m_);
+      stop_ = true;
+    }
+    work_.notify_all();
+    if (worker_.joinable()) worker_.join();  // what is queued is flushed first
+  }
+
+  void request(const fs::path& dir) {
+    std::lock_guard lock(m_);
+    if (std::find(queue_.begin(), queue_.end(), dir.string()) == queue_.end()) queue_.push_back(dir.string());
+    if (!worker_.joinable()) worker_ = std::thread([this] { run(); });
+    work_.notify_one();
+  }
+
+  // Until every flush asked for so far is done.
+  void wait() {
+    std::unique_lock lock(m_);
+    idle_.wait(lock, [this] { return queue_.empty() && !busy_; });
+  }
+
+  // Trace lines for the flushes that failed since the last call.
+  void report() {
+    std::vector<std::pair<std::string, int>> failed;
+    {
+      std::lock_guard lock(m_);
+      failed.swap(failures_);
+    }
+    for (const auto& [dir, err] : failed)
+      Trace::warning("Could not flush the save folder " + quoted(std::string_view(dir)) + ": " + errnoText(err));
+  }
+
+ private:
+  void run() {
+    std::unique_lock lock(m_);
+    for (;;) {
+      work_.wait(lock, [this] { return stop_ || !queue_.empty(); });
+      if (queue_.empty()) return;  // stopping, with nothing left
+      std::string dir = std::move(queue_.front());
+      queue_.pop_front();
+      busy_ = true;
+      lock.unlock();
+      int err = 0;
+      int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+      if (dfd < 0) err = errno == ENOENT ? 0 : errno;
+      else if (::fsync(dfd) != 0) err = errno;
+      if (dfd >= 0) ::close(dfd);
+      lock.lock();
+      busy_ = false;
+      if (err) failures_.emplace_back(std::move(dir), err);
+      if (queue_.empty()) idle_.notify_all();
+    }
+  }
+
+  std::mutex m_;
+  std::condition_variable work_, idle_;
+  std::deque<std::string> queue_;
+  std::vector<std::pair<std::string, int>> failures_;  // folder, errno
+  bool busy_ = false, stop_ = false;
+  std::thread worker_;
+};
+
 std::mutex& hookMutex() {
   static std::mutex m;
   return m;
@@ -340,6 +417,7 @@ void SaveFolder::setBeforeRenameHook(BeforeRenameHook hook) {
 }
 
 bool SaveFolder::writeAtomic(std::string_view name, std::string_view bytes) {
+  FolderFlusher::get().report();
   if (!isSafeName(name)) {
     Trace::warning("Save refused, unsafe record name: " + quoted(name));
     return false;
@@ -395,11 +473,13 @@ bool SaveFolder::writeAtomic(std::string_view name, std::string_view bytes) {
   // The content was flushed before the rename; closing only lets the lock go.
   ::close(fd);
   // The record is in place; flushing the folder makes the new name itself durable.
-  int dfd = ::open(dir_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dfd < 0 || ::fsync(dfd) != 0)
-    Trace::warning("Save of " + quoted(name) + ": could not flush the save folder: " + errnoText(errno));
-  if (dfd >= 0) ::close(dfd);
+  FolderFlusher::get().request(dir_);
   return true;
+}
+
+void SaveFolder::waitForFlushes() {
+  FolderFlusher::get().wait();
+  FolderFlusher::get().report();
 }
 
 std::optional<std::string> SaveFolder::read(std::string_view name) const {

@@ -91,11 +91,16 @@ class SaveFolder {
 
   // Replaces the record `name` with `bytes` atomically. The folder is created on demand. On any
   // failure the previous record is left as it was, the temporary file is removed, a trace line is
-  // written and false is returned.
+  // written and false is returned. The record's content is on disk when this returns; the
+  // folder's flush that makes its new name durable runs in the background (waitForFlushes).
   bool writeAtomic(std::string_view name, std::string_view bytes);
   bool writeAtomic(std::string_view name, const std::vector<std::uint8_t>& bytes) {
     return writeAtomic(name, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
   }
+
+  // Until the background flushes of every folder written so far are done; a trace line for each
+  // that failed. The process waits for them at its end as well.
+  static void waitForFlushes();
 
   // The record's bytes; nullopt when the name is refused, the record is missing (quietly) or it
   // cannot be read (with a trace line).

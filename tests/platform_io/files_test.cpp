@@ -243,6 +243,23 @@ TEST(SaveFolder, WritesReadsListsAndRemoves) {
   EXPECT_EQ(saves.list(), (std::vector<std::string>{"vintrel-g.txt.bad"}));
 }
 
+TEST(SaveFolder, TheFolderIsFlushedInTheBackgroundQuietly) {
+  TempDir tmp;
+  SaveFolder saves(tmp.path() / "saves");
+  TraceCapture capture;
+  for (int i = 0; i < 20; ++i) ASSERT_TRUE(saves.writeAtomic("vintrel-g.txt", "round " + std::to_string(i)));
+  SaveFolder::waitForFlushes();
+  EXPECT_EQ(saves.read("vintrel-g.txt"), "round 19");
+  // A folder removed before its flush ran has nothing left to flush: no line for it.
+  ASSERT_TRUE(saves.writeAtomic("vintrel-g.txt", "last"));
+  fs::remove_all(saves.path());
+  SaveFolder::waitForFlushes();
+  ASSERT_TRUE(saves.writeAtomic("vintrel-g.txt", "again"));
+  SaveFolder::waitForFlushes();
+  EXPECT_TRUE(capture.lines().empty());
+  EXPECT_EQ(saves.read("vintrel-g.txt"), "again");
+}
+
 TEST(SaveFolder, RefusesUnsafeNames) {
   TempDir tmp;
   writeFile(tmp.path() / "outside.txt", "keep");
