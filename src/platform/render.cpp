@@ -12,6 +12,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "platform/fnv.h"
 #include "platform/movie_clip.h"
 #include "platform/trace.h"
 
@@ -539,11 +540,11 @@ bool sameCommand(const Graphics::Command& a, const Graphics::Command& b) {
 class RasterShare {
  public:
   static std::size_t key(const Graphics& g, const Matrix& device, int quality, const ColorTransform& ct, bool* shareable) {
-    std::size_t h = 1469598103934665603ull;
+    Fnv1a h;
     auto mix = [&h](double v) {
       std::uint64_t bits = 0;
       std::memcpy(&bits, &v, sizeof bits);
-      h = (h ^ bits) * 1099511628211ull;
+      h.add(bits);
     };
     *shareable = true;
     for (const Graphics::Command& c : g.commands) {
@@ -563,7 +564,7 @@ class RasterShare {
     for (double v : {ct.redMultiplier, ct.greenMultiplier, ct.blueMultiplier, ct.alphaMultiplier, ct.redOffset,
                      ct.greenOffset, ct.blueOffset, ct.alphaOffset})
       mix(v);
-    return h;
+    return static_cast<std::size_t>(h.value);
   }
 
   VectorRasterPtr find(std::size_t key, const Graphics& g, const Matrix& device, int quality, const ColorTransform& ct) {

@@ -11,6 +11,8 @@
 #include <initializer_list>
 #include <set>
 
+#include "platform/fnv.h"
+
 namespace vintrel::media {
 
 using platform::Graphics;
@@ -272,9 +274,9 @@ class NameSet {
 
  private:
   static std::size_t hash(std::string_view s) {
-    std::uint64_t h = 14695981039346656037ull;
-    for (unsigned char c : s) h = (h ^ c) * 1099511628211ull;
-    return static_cast<std::size_t>(h ^ (h >> 29));
+    platform::Fnv1a h;
+    h.add(s);
+    return static_cast<std::size_t>(h.value ^ (h.value >> 29));
   }
   std::vector<std::string_view> _slots;
   std::size_t _used = 0;
