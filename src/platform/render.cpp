@@ -7,6 +7,9 @@
 #include <cstring>
 #include <fstream>
 #include <mutex>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <new>
 #include <typeinfo>
 #include <unordered_map>
@@ -521,7 +524,78 @@ struct VectorRaster {
   Matrix device;
   int quality = -1;
   ColorTransform ct;
+  // The pixels as runs of one value, row after row (row y's are runs[rowRuns[y]] up to
+  // runs[rowRuns[y + 1]]), for a large raster of few runs (a panel of one colour with a border).
+  // Worked out when first asked for (runsOf); empty for other rasters.
+  struct Run {
+    int x, length;
+    std::uint32_t pixel;
+  };
+  mutable std::once_flag runsFound;
+  mutable std::vector<Run> runs;
+  mutable std::vector<int> rowRuns;
 };
+
+// Where the run of p[x]'s value that starts at x ends, before w.
+int runEnd(const std::uint32_t* p, int x, int w) {
+  const std::uint32_t v = p[x];
+  int i = x + 1;
+#if defined(__SSE2__)
+  // Four pixels at a time.
+  const __m128i all = _mm_set1_epi32(static_cast<int>(v));
+  for (; i + 4 <= w; i += 4) {
+    const __m128i q = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    const int same = _mm_movemask_epi8(_mm_cmpeq_epi32(q, all));
+    if (same != 0xFFFF) return i + (__builtin_ctz(static_cast<unsigned>(~same) & 0xFFFFu) >> 2);
+  }
+#endif
+  while (i < w && p[i] == v) ++i;
+  return i;
+}
+
+// Fills in the runs of a raster, unless it takes more than one run for every `kPixelsPerRun` of
+// its pixels.
+void findRuns(const VectorRaster& vr) {
+  constexpr long kPixelsPerRun = 16;
+  const IRect& r = vr.surf.rect;
+  const long most = r.area() / kPixelsPerRun;
+  std::vector<VectorRaster::Run> runs;
+  std::vector<int> rowRuns;
+  rowRuns.reserve(static_cast<std::size_t>(r.h) + 1);
+  for (int y = 0; y < r.h; ++y) {
+    rowRuns.push_back(static_cast<int>(runs.size()));
+    const std::uint32_t* p = vr.surf.row(y);
+    for (int x = 0; x < r.w;) {
+      const int end = runEnd(p, x, r.w);
+      runs.push_back({x, end - x, p[x]});
+      if (static_cast<long>(runs.size()) > most) return;
+      x = end;
+    }
+  }
+  rowRuns.push_back(static_cast<int>(runs.size()));
+  vr.runs = std::move(runs);
+  vr.rowRuns = std::move(rowRuns);
+}
+
+const std::vector<VectorRaster::Run>& runsOf(const VectorRaster& vr) {
+  std::call_once(vr.runsFound, [&vr] { findRuns(vr); });
+  return vr.runs;
+}
+
+// A premultiplied pixel composited over another as pixman's OVER does it: each channel of d
+// times (255 - the alpha of s) / 255, rounded as pixman rounds, plus that of s, at most 255.
+std::uint32_t overPixel(std::uint32_t s, std::uint32_t d) {
+  const std::uint32_t ia = 255 - (s >> 24);
+  // Two channels at a time: 0x00RR00BB and 0x00AA00GG.
+  auto mulAdd = [ia](std::uint32_t x, std::uint32_t add) {
+    std::uint32_t t = x * ia + 0x00800080u;
+    t = ((t + ((t >> 8) & 0x00FF00FFu)) >> 8) & 0x00FF00FFu;
+    t += add;
+    t |= 0x10000100u - ((t >> 8) & 0x00FF00FFu);
+    return t & 0x00FF00FFu;
+  };
+  return mulAdd(d & 0x00FF00FFu, s & 0x00FF00FFu) | (mulAdd((d >> 8) & 0x00FF00FFu, (s >> 8) & 0x00FF00FFu) << 8);
+}
 using VectorRasterPtr = std::shared_ptr<const VectorRaster>;
 
 bool sameCommand(const Graphics::Command& a, const Graphics::Command& b) {
@@ -681,9 +755,12 @@ bool clipBox(cairo_t* cr, IRect& box) {
 // being drawn by plain fills and copies. Pixman fits its transform to the middle of what it
 // composites, so the pixels are those of filling the whole rectangle unclipped, whatever part of
 // it is drawn (cairo filling it clipped could differ by a unit). False when the drawing is not
-// such a fill; nothing is drawn then.
+// such a fill; nothing is drawn then. With `rows`, a fill along rows that covers all of `*area`
+// is not drawn either: the colour of each of its rows goes into *rows, and true is returned; any
+// other drawing gives false, with nothing drawn.
 bool fillGradientByLines(cairo_t* cr, const Graphics& g, std::uint64_t version, const Rect& rc, const ColorTransform& ct,
-                         int quality, LineCache& cache) {
+                         int quality, LineCache& cache, const IRect* area = nullptr,
+                         std::vector<std::uint32_t>* rowsOut = nullptr) {
   const Graphics::Command& fill = g.commands[0];
   if (fill.op != Graphics::Op::BeginGradientFill || cairo_get_operator(cr) != CAIRO_OPERATOR_OVER) return false;
   // The stops are opaque; so they stay.
@@ -708,6 +785,7 @@ bool fillGradientByLines(cairo_t* cr, const Graphics& g, std::uint64_t version, 
   TargetPixels t;
   if (!clipBox(cr, clip) || !targetPixels(cr, t)) return false;
   const IRect a = box.intersect(clip).intersect(t.rect);
+  if (rowsOut && (!rows || !area || !(a == *area))) return false;
   if (a.empty()) return true;
   if (!cache.strip.ok() || cache.version != version || !(cache.device == device) || cache.quality != quality ||
       !(cache.ct == ct)) {
@@ -728,6 +806,11 @@ bool fillGradientByLines(cairo_t* cr, const Graphics& g, std::uint64_t version, 
     cache.ct = ct;
   }
   const Surface& strip = cache.strip;
+  if (rowsOut) {
+    rowsOut->resize(static_cast<std::size_t>(a.h));
+    for (int y = a.y; y < a.y + a.h; ++y) (*rowsOut)[static_cast<std::size_t>(y - a.y)] = strip.row(y - box.y)[0];
+    return true;
+  }
   cairo_surface_flush(t.surface);
   if (rows) {
     for (int y = a.y; y < a.y + a.h; ++y) fillPixels(t.at(a.x, y), static_cast<size_t>(a.w), strip.row(y - box.y)[0]);
@@ -1007,7 +1090,7 @@ class Painter {
 
   // Own content (not children) in the current space.
   void drawContent(cairo_t* cr, const DisplayObject& obj, Kind kind, const ColorTransform& ct, const Matrix& device) {
-    if (kind != Kind::Vector) flushPending();
+    if (kind == Kind::Bitmap) flushPending();
     switch (kind) {
       case Kind::Bitmap: drawBitmap(cr, static_cast<const Bitmap&>(obj), ct); return;
       case Kind::Vector: {
@@ -1075,11 +1158,18 @@ class Painter {
       }
       return;
     }
-    flushPending();
     Rect rc;
-    if (device.b == 0 && device.c == 0 && g.opaqueRectangle(&rc) &&
-        fillGradientByLines(cr, g, obj.contentVersion(), rc, ct, quality_, cacheOf(obj).lines))
-      return;
+    if (device.b == 0 && device.c == 0 && g.opaqueRectangle(&rc)) {
+      // Covering the whole pass by rows, it is left pending like a fill: what lay beneath is hidden.
+      std::vector<std::uint32_t> rows;
+      if (foldsHere(cr) &&
+          fillGradientByLines(cr, g, obj.contentVersion(), rc, ct, quality_, cacheOf(obj).lines, &passArea_, &rows)) {
+        pendRows(std::move(rows));
+        return;
+      }
+      flushPending();
+      if (fillGradientByLines(cr, g, obj.contentVersion(), rc, ct, quality_, cacheOf(obj).lines)) return;
+    }
     ColorTransform rest;
     double alpha = splitAlpha(ct, rest);
     const double ix = std::floor(device.tx), iy = std::floor(device.ty);
@@ -1092,6 +1182,7 @@ class Painter {
     IRect r = e.pixels();
     if (r.empty()) return;
     if (r.area() > 4 * frameArea_) {
+      flushPending();
       g.paint(cr, ct, quality_);
       return;
     }
@@ -1138,6 +1229,10 @@ class Painter {
     } else {
       ++stats_.cacheHits;
     }
+    const IRect& rr = vc.raster->surf.rect;
+    const IRect placed{static_cast<int>(ix) + rr.x, static_cast<int>(iy) + rr.y, rr.w, rr.h};
+    if (alpha >= 1 && composeOverPending(cr, *vc.raster, placed)) return;
+    flushPendingUnder(cr, placed);
     cairo_save(cr);
     cairo_identity_matrix(cr);
     cairo_set_source_surface(cr, vc.raster->surf.get(), ix, iy);
@@ -1186,6 +1281,7 @@ class Painter {
       ox = oy = 0;
     }
     if (!src->ok()) return;
+    flushPendingUnder(cr, src->rect.moved(ox, oy));
     cairo_save(cr);
     cairo_identity_matrix(cr);
     cairo_set_source_surface(cr, src->get(), ox, oy);
@@ -1430,21 +1526,27 @@ class Painter {
 
   // A fill of one rectangle in one colour that covers the whole area of the pass, drawn over one
   // colour known for all of it (or opaque): folded into that colour. True when it was.
+  // Whether what is drawn now into cr may be left pending over the pass.
+  bool foldsHere(cairo_t* cr) const {
+    return folding_ && nested_ == 0 && cr == frameCr_ && cairo_get_operator(cr) == CAIRO_OPERATOR_OVER;
+  }
+
   bool fold(cairo_t* cr, const Graphics& g, const ColorTransform& ct, const Matrix& device) {
-    if (!folding_ || nested_ > 0 || cr != frameCr_ || cairo_get_operator(cr) != CAIRO_OPERATOR_OVER) return false;
+    if (!foldsHere(cr)) return false;
     const auto& cs = g.commands;
     if (cs.size() < 2 || cs.size() > 3 || cs[0].op != Graphics::Op::BeginFill || cs[1].op != Graphics::Op::Rect ||
         cs[1].args.size() < 4 || (cs.size() == 3 && cs[2].op != Graphics::Op::EndFill))
       return false;
     const bool opaque = cs[0].alpha >= 1 && ct.alphaMultiplier >= 1 && ct.alphaOffset >= 0;
-    if (!pending_ && !opaque) return false;
+    // A translucent fill folds into one colour pending over every row, none of them drawn over yet.
+    if (!opaque && (!pending_ || !uniform_ || left_ != passArea_.h)) return false;
     const auto& a = cs[1].args;
     Rect rc{std::min(a[0], a[0] + a[2]), std::min(a[1], a[1] + a[3]), std::abs(a[2]), std::abs(a[3])};
     IRect clip;
     if (!interiorHolds(device, rc, passArea_, false) || !clipBox(cr, clip) || clip.intersect(passArea_) != passArea_)
       return false;
-    // The colour, as cairo composites it on a pixel of the area.
-    std::uint32_t px = pending_ ? pendingPixel_ : 0;
+    // The colour, as cairo composites it on a pixel of the area (an opaque fill hides the rest).
+    std::uint32_t px = pending_ && !opaque ? pendingPixel_ : 0;
     cairo_surface_t* one =
         cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(&px), CAIRO_FORMAT_ARGB32, 1, 1, 4);
     cairo_surface_set_device_offset(one, -passArea_.x, -passArea_.y);
@@ -1458,22 +1560,103 @@ class Painter {
     cairo_surface_flush(one);
     cairo_surface_destroy(one);
     if (!ok) return false;
+    if (opaque || !pending_) startPending();
+    uniform_ = true;
     pendingPixel_ = px;
-    pending_ = true;
     return true;
   }
 
-  // Fills the pass's area with the colour folded so far.
-  void flushPending() {
+  // The pass's area is to be filled afresh, row by row, before anything is drawn over it.
+  void startPending() {
+    pending_ = true;
+    done_.assign(static_cast<std::size_t>(passArea_.h), 0);
+    left_ = passArea_.h;
+  }
+  // An opaque fill by rows of the whole pass, left pending: it hides whatever was pending.
+  void pendRows(std::vector<std::uint32_t> rows) {
+    startPending();
+    uniform_ = false;
+    rows_ = std::move(rows);
+  }
+  std::uint32_t pendingRow(int y) const {
+    return uniform_ ? pendingPixel_ : rows_[static_cast<std::size_t>(y - passArea_.y)];
+  }
+
+  // Fills the rows y0 to y1 of the pass's area that are still pending.
+  void flushRows(int y0, int y1) {
     if (!pending_) return;
-    pending_ = false;
+    y0 = std::max(y0, passArea_.y);
+    y1 = std::min(y1, passArea_.y + passArea_.h);
+    if (y0 >= y1) return;
     TargetPixels t;
-    if (!targetPixels(frameCr_, t)) return;
+    const bool direct = targetPixels(frameCr_, t);
+    const IRect a = direct ? passArea_.intersect(t.rect) : IRect{};
+    if (direct && !a.empty()) cairo_surface_flush(t.surface);
+    int from = y1, to = y0;  // the rows filled
+    for (int y = y0; y < y1; ++y) {
+      char& done = done_[static_cast<std::size_t>(y - passArea_.y)];
+      if (done) continue;
+      done = 1;
+      --left_;
+      if (a.empty() || y < a.y || y >= a.y + a.h) continue;
+      fillPixels(t.at(a.x, y), static_cast<size_t>(a.w), pendingRow(y));
+      from = std::min(from, y);
+      to = std::max(to, y + 1);
+    }
+    if (from < to) cairo_surface_mark_dirty_rectangle(t.surface, a.x - t.rect.x, from - t.rect.y, a.w, to - from);
+    if (left_ == 0) pending_ = false;
+  }
+
+  // Fills the pass's area with what is pending there.
+  void flushPending() {
+    if (pending_) flushRows(passArea_.y, passArea_.y + passArea_.h);
+  }
+
+  // Before a blit into cr over `dest` (device pixels): the pending rows it reaches are filled
+  // (all of them when it goes into anything but the pass's frame).
+  void flushPendingUnder(cairo_t* cr, const IRect& dest) {
+    if (!pending_) return;
+    if (cr == frameCr_ && nested_ == 0) flushRows(dest.y, dest.y + dest.h);
+    else flushPending();
+  }
+
+  // A raster of runs blitted at full alpha over rows that are still pending: each of those rows
+  // is filled once, with the runs composited over its colour, instead of filled and then blended
+  // pixel by pixel. False when that does not apply (nothing is drawn then).
+  bool composeOverPending(cairo_t* cr, const VectorRaster& vr, const IRect& placed) {
+    if (!pending_ || vr.surf.rect.area() < kFoldArea || !foldsHere(cr)) return false;
+    IRect clip;
+    TargetPixels t;
+    if (!clipBox(cr, clip) || !(clip.intersect(passArea_) == passArea_) || !targetPixels(cr, t)) return false;
     const IRect a = passArea_.intersect(t.rect);
-    if (a.empty()) return;
+    const int y0 = std::max(placed.y, a.y), y1 = std::min(placed.y + placed.h, a.y + a.h);
+    if (a.empty() || y0 >= y1) return false;
+    for (int y = y0; y < y1; ++y)
+      if (done_[static_cast<std::size_t>(y - passArea_.y)]) return false;
+    if (runsOf(vr).empty()) return false;
     cairo_surface_flush(t.surface);
-    for (int y = a.y; y < a.y + a.h; ++y) fillPixels(t.at(a.x, y), static_cast<size_t>(a.w), pendingPixel_);
-    cairo_surface_mark_dirty_rectangle(t.surface, a.x - t.rect.x, a.y - t.rect.y, a.w, a.h);
+    const int right = a.x + a.w;
+    auto span = [&](std::uint32_t* row, int from, int to, std::uint32_t px) {
+      from = std::max(from, a.x);
+      to = std::min(to, right);
+      if (from < to) fillPixels(row + (from - a.x), static_cast<size_t>(to - from), px);
+    };
+    for (int y = y0; y < y1; ++y) {
+      const std::uint32_t under = pendingRow(y);
+      std::uint32_t* row = t.at(a.x, y);
+      span(row, a.x, placed.x, under);
+      const int ry = y - placed.y;
+      for (int i = vr.rowRuns[static_cast<std::size_t>(ry)]; i < vr.rowRuns[static_cast<std::size_t>(ry) + 1]; ++i) {
+        const VectorRaster::Run& run = vr.runs[static_cast<std::size_t>(i)];
+        span(row, placed.x + run.x, placed.x + run.x + run.length, overPixel(run.pixel, under));
+      }
+      span(row, placed.x + placed.w, right, under);
+      done_[static_cast<std::size_t>(y - passArea_.y)] = 1;
+      --left_;
+    }
+    cairo_surface_mark_dirty_rectangle(t.surface, a.x - t.rect.x, y0 - t.rect.y, a.w, y1 - y0);
+    if (left_ == 0) pending_ = false;
+    return true;
   }
 
   // Smaller areas are filled as they come: folding them saves next to nothing.
@@ -1486,8 +1669,15 @@ class Painter {
   cairo_t* frameCr_ = nullptr;  // the pass being drawn
   IRect passArea_;
   bool folding_ = false;
-  bool pending_ = false;             // the area is to be filled with pendingPixel_
-  std::uint32_t pendingPixel_ = 0;   // premultiplied
+  // The pass's area is still to be filled: every row with pendingPixel_ (uniform_), or each with
+  // its own colour in rows_ (premultiplied). Rows marked in done_ are filled already, with what was
+  // drawn over them; left_ counts the others.
+  bool pending_ = false;
+  bool uniform_ = true;
+  std::uint32_t pendingPixel_ = 0;
+  std::vector<std::uint32_t> rows_;
+  std::vector<char> done_;
+  int left_ = 0;
   int maskDepth_ = 0;
   const TrackMap* tracks_ = nullptr;
   IRect cull_;

@@ -478,6 +478,36 @@ TEST(PartialRedraw, FillsCoveringTheFrameGiveThePixelsOfEachDrawnInTurn) {
          st.addChild(fill(0x406080, 1, frame));
          st.addChild(fill(0xFFFFFF, 0.5, Rect{0, 0, kW, kH - 1.0}));
        }},
+      // A large translucent panel over what is still pending is blended into it row by row.
+      {"a translucent panel over black and an overlay", [&](Stage& st) {
+         st.addChild(fill(0x000000, 1, frame));
+         st.addChild(fill(0x000000, 0.75, frame));
+         auto panel = box(220, 150, 0x2A2218, 0.92);
+         panel->setPosition(40.25, 20);
+         st.addChild(panel);
+         st.addChild(box(30, 20, 0x00FF00, 0.6));
+       }},
+      {"a panel over a backdrop by rows, with drawings and text before it", [&](Stage& st) {
+         auto backdrop = Shape::create();
+         backdrop->graphics().beginGradientFill({{0x2B211A, 1, 0}, {0x0E0B09, 1, 255}},
+                                                Graphics::gradientBox(kW, kH, 1.5707963267948966));
+         backdrop->graphics().drawRect(0, 0, kW, kH);
+         backdrop->graphics().endFill();
+         st.addChild(backdrop);
+         auto corner = box(24, 24, 0xC0A060, 0.9);
+         corner->setPosition(280, 160);
+         st.addChild(corner);
+         auto label = TextField::create();
+         label->setText("OK");
+         label->setPosition(282, 162);
+         st.addChild(label);
+         auto high = box(30, 30, 0x8080FF, 0.5);
+         high->setPosition(150, 2);  // rows the panel below shares
+         st.addChild(high);
+         auto panel = box(260, 170, 0x1E1B16, 0.92);
+         panel->setPosition(-30, 10);  // cut by the frame's left edge
+         st.addChild(panel);
+       }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
