@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
@@ -216,9 +217,11 @@ bool writeAll(int fd, std::string_view bytes) {
 
 // Flushes save folders on a thread of its own once a record has been renamed into place, so that
 // a save does not wait on the disk twice: the record's content is on disk before its rename, and
-// the folder's flush that makes the new name durable follows a moment later. The thread touches
-// nothing but the folder's file descriptor; what fails is reported on the game's thread, at the
-// next save or wait. A folder that is gone by then has nothing left to flush.
+// the folder's flush that makes the new name durable follows a moment later. Records written
+// together (a slot and the auto-save after it) share one flush of their folder: the thread
+// gathers requests for kGather before it flushes. It touches nothing but the folder's file
+// descriptor; what fails is reported on the game's thread, at the next save or wait. A folder
+// that is gone by then has nothing left to flush.
 class FolderFlusher {
  public:
   static FolderFlusher& get() {
@@ -244,7 +247,10 @@ class FolderFlusher {
   // Until every flush asked for so far is done.
   void wait() {
     std::unique_lock lock(m_);
+    hurry_ = true;
+    work_.notify_all();
     idle_.wait(lock, [this] { return queue_.empty() && !busy_; });
+    hurry_ = false;
   }
 
   // Trace lines for the flushes that failed since the last call.
@@ -264,27 +270,34 @@ class FolderFlusher {
     for (;;) {
       work_.wait(lock, [this] { return stop_ || !queue_.empty(); });
       if (queue_.empty()) return;  // stopping, with nothing left
-      std::string dir = std::move(queue_.front());
-      queue_.pop_front();
+      work_.wait_for(lock, kGather, [this] { return stop_ || hurry_; });
+      std::deque<std::string> dirs;
+      dirs.swap(queue_);
       busy_ = true;
       lock.unlock();
-      int err = 0;
-      int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-      if (dfd < 0) err = errno == ENOENT ? 0 : errno;
-      else if (::fsync(dfd) != 0) err = errno;
-      if (dfd >= 0) ::close(dfd);
+      std::vector<std::pair<std::string, int>> failed;
+      for (std::string& dir : dirs) {
+        int err = 0;
+        int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (dfd < 0) err = errno == ENOENT ? 0 : errno;
+        else if (::fsync(dfd) != 0) err = errno;
+        if (dfd >= 0) ::close(dfd);
+        if (err) failed.emplace_back(std::move(dir), err);
+      }
       lock.lock();
       busy_ = false;
-      if (err) failures_.emplace_back(std::move(dir), err);
+      for (auto& f : failed) failures_.push_back(std::move(f));
       if (queue_.empty()) idle_.notify_all();
     }
   }
+
+  static constexpr std::chrono::milliseconds kGather{3};
 
   std::mutex m_;
   std::condition_variable work_, idle_;
   std::deque<std::string> queue_;
   std::vector<std::pair<std::string, int>> failures_;  // folder, errno
-  bool busy_ = false, stop_ = false;
+  bool busy_ = false, stop_ = false, hurry_ = false;
   std::thread worker_;
 };
 
