@@ -9,7 +9,8 @@
 // over the same game does: the slot is written, the settings record is saved (unchanged, so
 // nothing is rewritten), "saveGame" goes out and the auto-save slot is written with the same
 // bytes. BM_SaveBaseline writes the slot's bytes once with the platform's atomic write (write,
-// flush, rename) in the same folder.
+// flush, rename) in the same folder. Each run of either waits for the folder's flush that the
+// writes leave to the background, so both count what makes their records durable.
 //
 // BM_LoadGame loads slot 3: the record is read and parsed, becomes the game state, the settings
 // record is saved and "cacheRefresh" and "loadGame" go out. BM_LoadBaseline reads the same file
@@ -77,6 +78,7 @@ void BM_SaveGame(benchmark::State& st) {
   for (auto _ : st) {
     vars.setValue("turn", ++turn);
     s.cache->saveData(3);
+    platform::SaveFolder::waitForFlushes();
   }
   st.counters["bytes"] = static_cast<double>(fs::file_size(s.slotFile(3)));
 }
@@ -89,6 +91,7 @@ void BM_SaveBaseline(benchmark::State& st) {
   for (auto _ : st) {
     bool ok = folder.writeAtomic("baseline.txt", bytes);
     benchmark::DoNotOptimize(ok);
+    platform::SaveFolder::waitForFlushes();
   }
   st.counters["bytes"] = static_cast<double>(bytes.size());
 }
