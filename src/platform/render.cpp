@@ -1524,13 +1524,13 @@ class Painter {
     cairo_restore(cr);
   }
 
-  // A fill of one rectangle in one colour that covers the whole area of the pass, drawn over one
-  // colour known for all of it (or opaque): folded into that colour. True when it was.
   // Whether what is drawn now into cr may be left pending over the pass.
   bool foldsHere(cairo_t* cr) const {
     return folding_ && nested_ == 0 && cr == frameCr_ && cairo_get_operator(cr) == CAIRO_OPERATOR_OVER;
   }
 
+  // A fill of one rectangle in one colour that covers the whole area of the pass, drawn over one
+  // colour known for all of it (or opaque): folded into that colour. True when it was.
   bool fold(cairo_t* cr, const Graphics& g, const ColorTransform& ct, const Matrix& device) {
     if (!foldsHere(cr)) return false;
     const auto& cs = g.commands;
